@@ -1,0 +1,95 @@
+#include "core/utf8.h"
+
+namespace quorvel {
+
+namespace {
+
+// Decodes one sequence at bytes[i]; returns its length (at least 1) and sets ok.
+size_t decode_one(std::string_view s, size_t i, char32_t& cp, bool& ok) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    ok = false;
+    cp = 0xFFFD;
+    if (b0 < 0x80) {
+        cp = b0;
+        ok = true;
+        return 1;
+    }
+    if (b0 == 0xC0 || b0 == 0xC1 || b0 > 0xF4) return 1;  // never valid lead bytes
+    size_t need;
+    char32_t value;
+    char32_t min;
+    if ((b0 & 0xE0) == 0xC0) {
+        need = 1, value = b0 & 0x1F, min = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        need = 2, value = b0 & 0x0F, min = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        need = 3, value = b0 & 0x07, min = 0x10000;
+    } else {
+        return 1;
+    }
+    size_t j = 1;
+    for (; j <= need; ++j) {
+        if (i + j >= s.size()) return j;
+        const auto b = static_cast<unsigned char>(s[i + j]);
+        if ((b & 0xC0) != 0x80) return j;
+        value = (value << 6) | (b & 0x3F);
+    }
+    if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return j;
+    cp = value;
+    ok = true;
+    return j;
+}
+
+}  // namespace
+
+CodePoints utf8_to_code_points(std::string_view bytes) {
+    CodePoints out;
+    out.reserve(bytes.size());
+    size_t i = 0;
+    while (i < bytes.size()) {
+        char32_t cp;
+        bool ok;
+        i += decode_one(bytes, i, cp, ok);
+        out.push_back(cp);
+    }
+    return out;
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+    size_t i = 0;
+    while (i < bytes.size()) {
+        char32_t cp;
+        bool ok;
+        i += decode_one(bytes, i, cp, ok);
+        if (!ok) return false;
+    }
+    return true;
+}
+
+void append_utf8(std::string& out, char32_t cp) {
+    if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+std::string code_points_to_utf8(const char32_t* data, size_t count) {
+    std::string out;
+    out.reserve(count);
+    for (size_t i = 0; i < count; ++i) append_utf8(out, data[i]);
+    return out;
+}
+
+}  // namespace quorvel

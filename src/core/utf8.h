@@ -1,0 +1,20 @@
+#pragma once
+// UTF-8 at the edges, code points inside.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvel {
+
+using CodePoints = std::vector<char32_t>;
+
+// Invalid or truncated sequences, overlongs and surrogates each decode to U+FFFD.
+CodePoints utf8_to_code_points(std::string_view bytes);
+// Code points that are not scalar values are written as U+FFFD.
+std::string code_points_to_utf8(const char32_t* data, size_t count);
+inline std::string code_points_to_utf8(const CodePoints& cps) { return code_points_to_utf8(cps.data(), cps.size()); }
+void append_utf8(std::string& out, char32_t cp);
+// True when the whole buffer is well-formed UTF-8.
+bool is_valid_utf8(std::string_view bytes);
+
+}  // namespace quorvel
