@@ -1,0 +1,43 @@
+#pragma once
+// What an opened package holds beyond the document model, kept so that saving can put the
+// parts the editor does not model back unchanged.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "docx/parts.h"
+
+namespace quorvel {
+
+// One headerReference or footerReference of the body's last section.
+struct HeaderFooterRef {
+    std::string kind;             // w:type as written: "default", "first", "even"
+    std::string relationship_id;  // r:id as written
+    bool footer = false;
+};
+
+struct PackageExtras {
+    // The main part's relationships, less those of parts the writer generates.
+    std::vector<Relationship> kept_relationships;
+    // (extension in ASCII lower case, content type) from the Default elements.
+    std::vector<std::pair<std::string, std::string>> content_type_defaults;
+    // (part name as written, content type) of Overrides naming a kept part.
+    std::vector<std::pair<std::string, std::string>> content_type_overrides;
+    // The main part's root element attributes, raw.
+    std::string root_attributes;
+    std::vector<HeaderFooterRef> header_footer_refs;
+    // The raw bytes of "_rels/.rels" (byte-order mark included), kept only when the main part
+    // is word/document.xml. Bytes, not text: a part in another encoding must survive a save.
+    std::optional<std::string> package_relationships;
+    // Parts copied through unchanged, by name (byte order).
+    std::map<std::string, std::shared_ptr<const std::string>> kept_parts;
+    uint32_t header_distance = 708;  // twips
+    uint32_t footer_distance = 708;  // twips
+    bool title_page = false;
+};
+
+}  // namespace quorvel
