@@ -1,0 +1,108 @@
+#include "xml/attributes.h"
+
+#include <limits>
+
+namespace quorvel {
+
+namespace {
+
+size_t skip_white_space(std::string_view text, size_t pos) {
+    while (size_t n = xml_white_space_at(text, pos)) pos += n;
+    return pos;
+}
+
+// Reads a whole decimal number of type T; a '-' is accepted only for signed types.
+template <class T>
+std::optional<T> parse_decimal(std::string_view s) {
+    bool negative = false;
+    if (!s.empty() && (s[0] == '+' || (std::numeric_limits<T>::is_signed && s[0] == '-'))) {
+        negative = s[0] == '-';
+        s.remove_prefix(1);
+    }
+    if (s.empty()) return std::nullopt;
+    // Magnitude limit: one more than max for the negative side of a signed type.
+    const uint64_t limit = negative ? static_cast<uint64_t>(std::numeric_limits<T>::max()) + 1
+                                    : static_cast<uint64_t>(std::numeric_limits<T>::max());
+    uint64_t value = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return std::nullopt;
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (value > (limit - digit) / 10) return std::nullopt;
+        value = value * 10 + digit;
+    }
+    if (negative) return static_cast<T>(-static_cast<int64_t>(value));
+    return static_cast<T>(value);
+}
+
+template <class T>
+std::optional<T> typed_attr(std::string_view attributes, std::string_view name) {
+    const auto value = xml_attr(attributes, name);
+    if (!value) return std::nullopt;
+    return parse_decimal<T>(trim_xml_white_space(value->view()));
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::optional<CowText> xml_attr(std::string_view attributes, std::string_view name) {
+    size_t pos = 0;
+    for (;;) {
+        pos = skip_white_space(attributes, pos);
+        const size_t eq = attributes.find('=', pos);
+        if (eq == std::string_view::npos) return std::nullopt;
+        const std::string_view key = trim_xml_white_space(attributes.substr(pos, eq - pos));
+        const size_t open = skip_white_space(attributes, eq + 1);
+        if (open >= attributes.size()) return std::nullopt;
+        const char quote = attributes[open];
+        if (quote != '"' && quote != '\'') return std::nullopt;  // an unquoted value ends the scan
+        const size_t close = attributes.find(quote, open + 1);
+        if (close == std::string_view::npos) return std::nullopt;
+        if (local_name(key) == name) return decode_xml_entities(attributes.substr(open + 1, close - open - 1));
+        pos = close + 1;
+    }
+}
+
+std::optional<uint8_t> attr_u8(std::string_view attributes, std::string_view name) {
+    return typed_attr<uint8_t>(attributes, name);
+}
+std::optional<uint16_t> attr_u16(std::string_view attributes, std::string_view name) {
+    return typed_attr<uint16_t>(attributes, name);
+}
+std::optional<uint32_t> attr_u32(std::string_view attributes, std::string_view name) {
+    return typed_attr<uint32_t>(attributes, name);
+}
+std::optional<int32_t> attr_i32(std::string_view attributes, std::string_view name) {
+    return typed_attr<int32_t>(attributes, name);
+}
+std::optional<uint64_t> attr_u64(std::string_view attributes, std::string_view name) {
+    return typed_attr<uint64_t>(attributes, name);
+}
+
+std::optional<HexColor> parse_hex_color(std::string_view text) {
+    std::string_view s = trim_xml_white_space(text);
+    while (!s.empty() && s[0] == '#') s.remove_prefix(1);
+    if (s.size() != 6) return std::nullopt;
+    if (s[0] == '+') s.remove_prefix(1);  // a sign, as the number reader takes it
+    uint32_t value = 0;
+    for (char c : s) {
+        const int d = hex_digit(c);
+        if (d < 0) return std::nullopt;
+        value = value * 16 + static_cast<uint32_t>(d);
+    }
+    return HexColor{static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
+}
+
+bool read_on_off(std::string_view attributes) {
+    const auto value = xml_attr(attributes, "val");
+    if (!value) return true;
+    const std::string_view v = value->view();
+    return !(v == "0" || v == "off" || v == "none" || v == "false");
+}
+
+}  // namespace quorvel

@@ -1,0 +1,33 @@
+#pragma once
+// Readers of single attributes from the raw attribute text of a start tag.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "xml/xml_text.h"
+
+namespace quorvel {
+
+// The decoded value of the first attribute whose local name is `name` (a name without prefix).
+// A view into `attributes` unless the value held a reference.
+std::optional<CowText> xml_attr(std::string_view attributes, std::string_view name);
+
+// Decimal values, trimmed, with an optional '+' ('-' too for attr_i32); out of range is absent.
+std::optional<uint8_t> attr_u8(std::string_view attributes, std::string_view name);
+std::optional<uint16_t> attr_u16(std::string_view attributes, std::string_view name);
+std::optional<uint32_t> attr_u32(std::string_view attributes, std::string_view name);
+std::optional<int32_t> attr_i32(std::string_view attributes, std::string_view name);
+std::optional<uint64_t> attr_u64(std::string_view attributes, std::string_view name);
+
+struct HexColor {
+    uint8_t r = 0, g = 0, b = 0;
+    friend bool operator==(const HexColor&, const HexColor&) = default;
+};
+
+// RRGGBB with any number of leading '#'; "auto" and other values give none.
+std::optional<HexColor> parse_hex_color(std::string_view text);
+
+// An on/off property's w:val: absent or anything but "0", "off", "none", "false" is on.
+bool read_on_off(std::string_view attributes);
+
+}  // namespace quorvel
