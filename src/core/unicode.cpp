@@ -3,6 +3,8 @@
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
+#include <algorithm>
+
 namespace quorvel {
 
 bool is_white_space(char32_t cp) { return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_WHITE_SPACE); }
@@ -14,32 +16,84 @@ bool is_alphanumeric(char32_t cp) {
     return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
 }
 
-void append_full_lower(CodePoints& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(cp >= 'A' && cp <= 'Z' ? cp + 32 : cp);
-        return;
-    }
+namespace {
+
+using CaseMapper = int32_t (*)(UChar*, int32_t, const UChar*, int32_t, const char*, UErrorCode*);
+
+// The mapping of one code point into a fixed buffer; 0 when ICU cannot map it.
+int32_t map_case(CaseMapper mapper, char32_t cp, char32_t (&out)[8]) {
     UChar src[2];
     int32_t src_len = 0;
     UBool err = false;
     U16_APPEND(src, src_len, 2, static_cast<UChar32>(cp), err);
-    if (err) {
-        out.push_back(cp);
-        return;
-    }
+    if (err) return 0;
     UChar dest[16];
     UErrorCode status = U_ZERO_ERROR;
     // The root locale: full mappings without language-specific rules.
-    const int32_t n = u_strToLower(dest, 16, src, src_len, "", &status);
-    if (U_FAILURE(status) || n <= 0) {
-        out.push_back(cp);
-        return;
-    }
-    for (int32_t i = 0; i < n;) {
+    const int32_t n = mapper(dest, 16, src, src_len, "", &status);
+    if (U_FAILURE(status) || n <= 0) return 0;
+    int32_t count = 0;
+    for (int32_t i = 0; i < n && count < 8;) {
         UChar32 c;
         U16_NEXT(dest, i, n, c);
-        out.push_back(static_cast<char32_t>(c));
+        out[count++] = static_cast<char32_t>(c);
     }
+    return count;
+}
+
+int32_t lower_of(char32_t cp, char32_t (&out)[8]) {
+    if (cp < 0x80) {
+        out[0] = cp >= 'A' && cp <= 'Z' ? cp + 32 : cp;
+        return 1;
+    }
+    const int32_t n = map_case(u_strToLower, cp, out);
+    if (n == 0) {
+        out[0] = cp;
+        return 1;
+    }
+    return n;
+}
+
+}  // namespace
+
+bool equal_ignoring_case(char32_t a, char32_t b) {
+    if (a == b) return true;
+    if (a < 0x80 && b < 0x80) {
+        auto fold = [](char32_t c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+        return fold(a) == fold(b);
+    }
+    char32_t la[8], lb[8];
+    const int32_t na = lower_of(a, la);
+    const int32_t nb = lower_of(b, lb);
+    return na == nb && std::equal(la, la + na, lb);
+}
+
+bool equal_ignoring_case(const char32_t* a, const char32_t* b, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (!equal_ignoring_case(a[i], b[i])) return false;
+    return true;
+}
+
+CodePoints full_upper(const CodePoints& text) {
+    CodePoints out;
+    out.reserve(text.size());
+    for (char32_t cp : text) {
+        if (cp < 0x80) {
+            out.push_back(cp >= 'a' && cp <= 'z' ? cp - 32 : cp);
+            continue;
+        }
+        char32_t mapped[8];
+        const int32_t n = map_case(u_strToUpper, cp, mapped);
+        if (n == 0) out.push_back(cp);
+        else out.insert(out.end(), mapped, mapped + n);
+    }
+    return out;
+}
+
+void append_full_lower(CodePoints& out, char32_t cp) {
+    char32_t mapped[8];
+    const int32_t n = lower_of(cp, mapped);
+    out.insert(out.end(), mapped, mapped + n);
 }
 
 CodePoints full_lower(const CodePoints& text) {
