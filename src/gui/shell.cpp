@@ -1,0 +1,359 @@
+#include "gui/shell.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <thread>
+
+#include <imgui.h>
+#include <imgui_impl_sdl.h>
+
+namespace quorvel {
+
+namespace detail {
+struct RepaintState {
+    std::mutex mutex;
+    bool alive = false;
+    uint32_t event_type = 0;
+    std::atomic<bool> terminated{false};
+
+    void push(int32_t code) {
+        std::lock_guard lock(mutex);
+        if (!alive) return;
+        SDL_Event e{};
+        e.type = event_type;
+        e.user.code = code;
+        SDL_PushEvent(&e);
+    }
+};
+}  // namespace detail
+
+namespace {
+
+constexpr int32_t kRepaintCode = 1;
+constexpr int32_t kTerminateCode = 2;
+// An active text field's cursor blinks; keep frames coming while one has the keyboard.
+constexpr double kCaretBlinkStep = 0.4;
+
+std::string sdl_error(std::string_view what) { return std::string(what) + ": " + SDL_GetError(); }
+
+// SIGTERM ends the loop. The handler only writes a byte to a pipe (async-signal-safe); a small
+// thread turns it into an SDL event, which wakes the waiting loop.
+std::atomic<int> g_sigterm_fd{-1};
+
+extern "C" void on_sigterm(int) {
+    int fd = g_sigterm_fd.load();
+    if (fd >= 0) {
+        char c = 'T';
+        [[maybe_unused]] ssize_t n = write(fd, &c, 1);
+    }
+}
+
+class SigtermWatch {
+public:
+    explicit SigtermWatch(std::shared_ptr<detail::RepaintState> state) {
+        if (pipe2(fds_, O_CLOEXEC) != 0) {
+            fds_[0] = fds_[1] = -1;
+            return;
+        }
+        thread_ = std::thread([fd = fds_[0], state = std::move(state)] {
+            for (;;) {
+                char c = 0;
+                ssize_t n = read(fd, &c, 1);
+                if (n < 0 && errno == EINTR) continue;
+                if (n != 1 || c == 'X') return;
+                state->terminated.store(true);
+                state->push(kTerminateCode);
+            }
+        });
+        g_sigterm_fd.store(fds_[1]);
+        struct sigaction action {};
+        action.sa_handler = on_sigterm;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        installed_ = sigaction(SIGTERM, &action, &previous_) == 0;
+    }
+
+    ~SigtermWatch() {
+        if (installed_) sigaction(SIGTERM, &previous_, nullptr);
+        g_sigterm_fd.store(-1);
+        if (thread_.joinable()) {
+            char c = 'X';
+            [[maybe_unused]] ssize_t n = write(fds_[1], &c, 1);
+            thread_.join();
+        }
+        if (fds_[0] >= 0) close(fds_[0]);
+        if (fds_[1] >= 0) close(fds_[1]);
+    }
+
+    SigtermWatch(const SigtermWatch&) = delete;
+    SigtermWatch& operator=(const SigtermWatch&) = delete;
+
+private:
+    int fds_[2] = {-1, -1};
+    std::thread thread_;
+    struct sigaction previous_ {};
+    bool installed_ = false;
+};
+
+}  // namespace
+
+void RepaintHandle::request_repaint() const {
+    if (state_) state_->push(kRepaintCode);
+}
+
+void ShellContext::request_repaint_after(double seconds) {
+    double at = input_.time + std::max(0.0, seconds);
+    if (repaint_deadline_ < 0 || at < repaint_deadline_) repaint_deadline_ = at;
+}
+
+void ShellContext::set_title(std::string_view title) {
+    if (window_ != nullptr) SDL_SetWindowTitle(window_, std::string(title).c_str());
+}
+
+void ShellContext::request_close() {
+    close_next_frame_ = true;
+    request_repaint_after(0.0);
+}
+
+void ShellContext::set_clipboard_hooks(ClipboardReader read, ClipboardWriter write) {
+    read_clipboard_ = std::move(read);
+    write_clipboard_ = std::move(write);
+}
+
+// One run of the shell; everything it brings up it takes down in its destructor, in reverse.
+class ShellRun {
+public:
+    ShellRun(std::unique_ptr<Renderer> renderer, const WindowOptions& options)
+        : renderer_(std::move(renderer)), options_(options) {}
+
+    ~ShellRun() { tear_down(); }
+
+    Result<void> run(const AppCreator& creator) {
+        auto state = std::make_shared<detail::RepaintState>();
+        SigtermWatch sigterm(state);
+        if (auto up = bring_up(state); !up) return up;
+        context_.textures_ = &renderer_->textures();
+        context_.renderer_ = renderer_->kind();
+        context_.repaint_ = state;
+        context_.window_ = window_;
+        install_clipboard_functions();
+        app_ = creator(context_);
+        if (!app_) return fail("the application could not be created");
+        loop(*state);
+        return {};
+    }
+
+private:
+    Result<void> bring_up(const std::shared_ptr<detail::RepaintState>& state) {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail(sdl_error("SDL video"));
+        sdl_up_ = true;
+        if (auto r = renderer_->prepare(); !r) return r;
+        uint32_t flags = renderer_->window_flags() | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                   options_.inner_width, options_.inner_height, flags);
+        if (window_ == nullptr) return fail(sdl_error("window"));
+        SDL_SetWindowMinimumSize(window_, options_.min_width, options_.min_height);
+        set_icon();
+
+        IMGUI_CHECKVERSION();
+        imgui_ = ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.LogFilename = nullptr;
+        if (auto r = renderer_->attach(window_); !r) return r;
+        attached_ = true;
+
+        uint32_t type = SDL_RegisterEvents(1);
+        if (type == static_cast<uint32_t>(-1)) return fail(sdl_error("SDL events"));
+        std::lock_guard lock(state->mutex);
+        state->event_type = type;
+        state->alive = true;
+        state_ = state;
+        return {};
+    }
+
+    void set_icon() {
+        if (!options_.icon) return;
+        const RgbaImage& icon = *options_.icon;
+        if (icon.width <= 0 || icon.height <= 0 ||
+            icon.pixels.size() != static_cast<size_t>(icon.width) * static_cast<size_t>(icon.height) * 4) {
+            return;
+        }
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<uint8_t*>(icon.pixels.data()), icon.width, icon.height, 32, icon.width * 4,
+            SDL_PIXELFORMAT_RGBA32);
+        if (surface == nullptr) return;
+        SDL_SetWindowIcon(window_, surface);
+        SDL_FreeSurface(surface);
+    }
+
+    void install_clipboard_functions() {
+        ImGuiIO& io = ImGui::GetIO();
+        io.ClipboardUserData = &context_;
+        io.GetClipboardTextFn = [](void* user) -> const char* {
+            auto* c = static_cast<ShellContext*>(user);
+            if (c->paste_for_imgui_) {
+                c->clipboard_buffer_ = *c->paste_for_imgui_;
+            } else if (c->read_clipboard_) {
+                c->clipboard_buffer_ = c->read_clipboard_().value_or(std::string());
+            } else {
+                char* text = SDL_GetClipboardText();
+                c->clipboard_buffer_ = text != nullptr ? text : "";
+                SDL_free(text);
+            }
+            return c->clipboard_buffer_.c_str();
+        };
+        io.SetClipboardTextFn = [](void* user, const char* text) {
+            auto* c = static_cast<ShellContext*>(user);
+            if (c->write_clipboard_) {
+                c->write_clipboard_(text);
+            } else {
+                SDL_SetClipboardText(text);
+            }
+        };
+    }
+
+    std::optional<std::string> read_clipboard_for_paste() {
+        if (context_.read_clipboard_) return context_.read_clipboard_();
+        if (!SDL_HasClipboardText()) return std::nullopt;
+        char* text = SDL_GetClipboardText();
+        std::optional<std::string> out;
+        if (text != nullptr) out = std::string(text);
+        SDL_free(text);
+        return out;
+    }
+
+    double now() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    }
+
+    // Returns true when the event asks for a frame.
+    bool take_event(SDL_Event& e, detail::RepaintState& state) {
+        if (e.type == state.event_type) return true;
+        if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_WINDOWEVENT) ImGui_ImplSDL2_ProcessEvent(&e);
+        append_sdl_event(context_.input_, e, [this] { return read_clipboard_for_paste(); }, ime_);
+        if (e.type == SDL_DROPFILE || e.type == SDL_DROPTEXT) SDL_free(e.drop.file);
+        return true;
+    }
+
+    void loop(detail::RepaintState& state) {
+        bool frame_due = true;
+        bool settle_frame = false;
+        while (!state.terminated.load()) {
+            SDL_Event e;
+            bool had_events = false;
+            if (!frame_due) {
+                double deadline = context_.repaint_deadline_;
+                int got = 0;
+                if (deadline < 0) {
+                    got = SDL_WaitEvent(&e);
+                } else {
+                    double wait = std::max(0.0, deadline - now());
+                    got = SDL_WaitEventTimeout(&e, static_cast<int>(std::ceil(wait * 1000.0)));
+                }
+                if (got != 0) had_events = take_event(e, state) || had_events;
+            }
+            while (SDL_PollEvent(&e) != 0) had_events = take_event(e, state) || had_events;
+            if (state.terminated.load()) break;
+            if (context_.repaint_deadline_ >= 0 && now() >= context_.repaint_deadline_) frame_due = true;
+            if (had_events) frame_due = true;
+            if (!frame_due) continue;
+
+            if (!run_frame()) break;
+            // ImGui settles hover, popups and window sizes one frame after the input that changed them.
+            frame_due = feeder_.needs_another_frame() || (had_events && !settle_frame);
+            settle_frame = frame_due;
+        }
+    }
+
+    // Returns false when the window is to close.
+    bool run_frame() {
+        FrameInput& input = context_.input_;
+        input.time = now();
+        if (context_.close_next_frame_) {
+            input.close_requested = true;
+            context_.close_next_frame_ = false;
+        }
+        if (context_.repaint_deadline_ >= 0 && context_.repaint_deadline_ <= input.time) {
+            context_.repaint_deadline_ = -1.0;
+        }
+        context_.close_cancelled_ = false;
+
+        app_->before_input(context_);
+
+        ImGuiIO& io = ImGui::GetIO();
+        context_.paste_for_imgui_.reset();
+        for (const InputEvent& ev : input.events) {
+            if (ev.kind == InputKind::Paste) context_.paste_for_imgui_ = ev.text;
+        }
+        feeder_.feed(io, input, modifiers_from_sdl(static_cast<uint16_t>(SDL_GetModState())));
+        renderer_->new_frame();
+        ImGui::NewFrame();
+        app_->update(context_);
+        ImGui::Render();
+        renderer_->render(ImGui::GetDrawData());
+
+        context_.focus_.sync_with_imgui(io.WantTextInput);
+        if (io.WantTextInput) context_.request_repaint_after(kCaretBlinkStep);
+        bool close = input.close_requested && !context_.close_cancelled_;
+
+        // Keep the pointer's state for the next frame; the rest of the input is used up.
+        FrameInput next;
+        next.pointer_x = input.pointer_x;
+        next.pointer_y = input.pointer_y;
+        next.buttons_down = input.buttons_down;
+        input = std::move(next);
+        return !close;
+    }
+
+    void tear_down() {
+        app_.reset();
+        if (state_) {
+            std::lock_guard lock(state_->mutex);
+            state_->alive = false;
+        }
+        if (attached_ || renderer_) renderer_->detach();
+        attached_ = false;
+        if (imgui_ != nullptr) ImGui::DestroyContext(imgui_);
+        imgui_ = nullptr;
+        if (window_ != nullptr) SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        if (sdl_up_) SDL_Quit();
+        sdl_up_ = false;
+    }
+
+    std::unique_ptr<Renderer> renderer_;
+    WindowOptions options_;
+    std::shared_ptr<detail::RepaintState> state_;
+    SDL_Window* window_ = nullptr;
+    ImGuiContext* imgui_ = nullptr;
+    bool sdl_up_ = false;
+    bool attached_ = false;
+    ShellContext context_;
+    std::unique_ptr<ShellApp> app_;
+    ImGuiInputFeeder feeder_;
+    ImeTracker ime_;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
+Result<void> run_shell_with(std::unique_ptr<Renderer> renderer, const WindowOptions& options,
+                            const AppCreator& creator) {
+    if (!renderer) return fail("no renderer");
+    ShellRun run(std::move(renderer), options);
+    return run.run(creator);
+}
+
+Result<void> run_shell(const WindowOptions& options, const AppCreator& creator) {
+    return run_shell_with(make_renderer(options.renderer), options, creator);
+}
+
+}  // namespace quorvel

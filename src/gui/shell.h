@@ -1,0 +1,112 @@
+#pragma once
+// The window shell: an SDL2 window with one renderer, an ImGui context, and an event-driven
+// frame loop. A run that fails to bring up its window or renderer leaves nothing behind, so the
+// caller can try another renderer in the same process on the same thread.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.h"
+#include "gui/focus.h"
+#include "gui/frame_input.h"
+#include "gui/renderer.h"
+#include "gui/texture.h"
+
+namespace quorvel {
+
+struct RgbaImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;  // width * height * 4 bytes, rows top to bottom
+};
+
+struct WindowOptions {
+    std::string title;
+    int inner_width = 1240;
+    int inner_height = 820;
+    int min_width = 760;
+    int min_height = 480;
+    std::optional<RgbaImage> icon;
+    RendererKind renderer = RendererKind::OpenGl;
+};
+
+namespace detail {
+struct RepaintState;
+}
+
+// Asks the shell for a frame as soon as possible. Safe from any thread, and harmless after the
+// shell's run has ended.
+class RepaintHandle {
+public:
+    RepaintHandle() = default;
+    explicit RepaintHandle(std::shared_ptr<detail::RepaintState> state) : state_(std::move(state)) {}
+    void request_repaint() const;
+
+private:
+    std::shared_ptr<detail::RepaintState> state_;
+};
+
+using ClipboardWriter = std::function<void(const std::string&)>;
+
+// What the application sees of the shell, at creation and in every frame. GUI thread only.
+class ShellContext {
+public:
+    // This frame's input; shortcuts consume from it in before_input, the rest reaches ImGui.
+    FrameInput& input() { return input_; }
+    double time() const { return input_.time; }
+    TextureBackend& textures() { return *textures_; }
+    FocusRegistry& focus() { return focus_; }
+    RendererKind renderer() const { return renderer_; }
+    RepaintHandle repaint_handle() const { return RepaintHandle(repaint_); }
+
+    // Another frame no later than this many seconds from now.
+    void request_repaint_after(double seconds);
+    void set_title(std::string_view title);
+    // Raises the window system's close request in the next frame, as the title bar's button does.
+    void request_close();
+    // Refuses this frame's close request; the window stays open.
+    void cancel_close() { close_cancelled_ = true; }
+    // Where Ctrl+V and ImGui's text fields read the clipboard, and where ImGui writes it.
+    // Until set, SDL's clipboard is used.
+    void set_clipboard_hooks(ClipboardReader read, ClipboardWriter write);
+
+private:
+    friend class ShellRun;
+    FrameInput input_;
+    TextureBackend* textures_ = nullptr;
+    FocusRegistry focus_;
+    RendererKind renderer_ = RendererKind::OpenGl;
+    std::shared_ptr<detail::RepaintState> repaint_;
+    struct SDL_Window* window_ = nullptr;
+    double repaint_deadline_ = -1.0;  // shell time; negative: none
+    bool close_cancelled_ = false;
+    bool close_next_frame_ = false;
+    ClipboardReader read_clipboard_;
+    ClipboardWriter write_clipboard_;
+    std::optional<std::string> paste_for_imgui_;  // the text of this frame's Paste event
+    std::string clipboard_buffer_;                // keeps ImGui's clipboard text alive
+};
+
+// The application object of one run. before_input runs first in every frame, before ImGui is
+// given the input (the place for shortcuts); update runs between ImGui's NewFrame and Render.
+class ShellApp {
+public:
+    virtual ~ShellApp() = default;
+    virtual void before_input(ShellContext&) {}
+    virtual void update(ShellContext& context) = 0;
+};
+
+// Called once the window and renderer stand, with the ImGui context current.
+using AppCreator = std::function<std::unique_ptr<ShellApp>(ShellContext&)>;
+
+// Runs until the window closes (success) or SIGTERM arrives (success), or fails to bring up the
+// window or the renderer (the error's text names what failed).
+Result<void> run_shell(const WindowOptions& options, const AppCreator& creator);
+Result<void> run_shell_with(std::unique_ptr<Renderer> renderer, const WindowOptions& options,
+                            const AppCreator& creator);
+
+}  // namespace quorvel

@@ -1,0 +1,25 @@
+#pragma once
+// Textures made from straight RGBA pixels: linear filtering, edges clamped.
+#include <cstdint>
+
+#include <imgui.h>
+
+namespace quorvel {
+
+// 0 is no texture. The value is what the renderer hands to ImGui as ImTextureID.
+struct TextureId {
+    uintptr_t value = 0;
+    explicit operator bool() const { return value != 0; }
+    ImTextureID imgui() const { return reinterpret_cast<ImTextureID>(value); }
+    friend bool operator==(TextureId, TextureId) = default;
+};
+
+class TextureBackend {
+public:
+    virtual ~TextureBackend() = default;
+    // pixels: width * height * 4 bytes, rows top to bottom. Gives no texture when it cannot make one.
+    virtual TextureId create_rgba(int width, int height, const uint8_t* pixels) = 0;
+    virtual void destroy(TextureId id) = 0;
+};
+
+}  // namespace quorvel
