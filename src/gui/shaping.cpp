@@ -1,0 +1,419 @@
+#include "gui/shaping.h"
+
+#include <hb.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <numeric>
+#include <string_view>
+
+#include "core/unicode.h"
+#include "core/utf8.h"
+
+namespace quorvel {
+
+namespace {
+
+constexpr float kTabSpaces = 4.0f;
+// Metrics used when no face at all is registered, so rows still have a height.
+constexpr float kBareAscent = 0.8f;
+constexpr float kBareHeight = 1.2f;
+constexpr float kBareAdvance = 0.5f;
+
+hb_unicode_general_category_t category(char32_t c) {
+    return hb_unicode_general_category(hb_unicode_funcs_get_default(), c);
+}
+
+bool is_mark(char32_t c) {
+    const auto gc = category(c);
+    return gc == HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK || gc == HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK ||
+           gc == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK;
+}
+
+bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+
+// A row may end after this character. No-break spaces and the line feed (a forced break) are not.
+bool breaks_after(char32_t c) {
+    return c != '\n' && c != 0xA0 && c != 0x2007 && c != 0x202F && is_white_space(c);
+}
+
+struct Cp {
+    char32_t ch = 0;
+    uint32_t sec = 0;
+    int face = -1;  // index into Galley::faces
+    float adv = 0;
+    float ascent = 0;
+    float height = 0;
+    uint32_t drawn_start = 0;
+    uint32_t drawn_count = 0;
+    bool cluster_start = true;
+};
+
+// A shaped glyph relative to the x of the code point that starts its cluster.
+struct Pending {
+    uint32_t glyph = 0;
+    uint16_t face = 0;
+    float dx = 0;
+    float dy = 0;
+};
+
+struct RowSpan {
+    size_t start = 0;
+    size_t end = 0;
+    bool newline = false;
+};
+
+hb_script_t strong_script(char32_t c) {
+    const hb_script_t s = hb_unicode_script(hb_unicode_funcs_get_default(), c);
+    if (s == HB_SCRIPT_COMMON || s == HB_SCRIPT_INHERITED || s == HB_SCRIPT_UNKNOWN) return HB_SCRIPT_INVALID;
+    return s;
+}
+
+class Shaper {
+public:
+    Shaper(const FontRegistry& reg, const ShapeRequest& req) : reg_(reg), req_(req), g_(std::make_shared<Galley>()) {}
+
+    GalleyRef run() {
+        g_->wrap_width = req_.wrap_width;
+        collect_code_points();
+        std::shared_lock lock(reg_.mutex());
+        choose_faces();
+        shape_all();
+        std::vector<RowSpan> rows = break_rows();
+        place_rows(rows);
+        return g_;
+    }
+
+private:
+    const TextStyle& style(uint32_t sec) const { return g_->styles[sec]; }
+
+    void append_text(size_t begin, size_t end, uint32_t sec) {
+        if (end <= begin) return;
+        for (char32_t c : utf8_to_code_points(std::string_view(req_.text).substr(begin, end - begin))) {
+            Cp cp;
+            cp.ch = c;
+            cp.sec = sec;
+            cps_.push_back(cp);
+        }
+    }
+
+    // Sections are taken in byte order; bytes outside every section take the neighbouring style.
+    void collect_code_points() {
+        const size_t size = req_.text.size();
+        if (req_.sections.empty()) {
+            g_->styles.push_back(TextStyle{});
+            append_text(0, size, 0);
+            return;
+        }
+        std::vector<size_t> order(req_.sections.size());
+        std::iota(order.begin(), order.end(), size_t{0});
+        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            return req_.sections[a].byte_start < req_.sections[b].byte_start;
+        });
+        size_t cursor = 0;
+        for (size_t k : order) {
+            const TextSection& s = req_.sections[k];
+            const auto idx = static_cast<uint32_t>(g_->styles.size());
+            g_->styles.push_back(s.style);
+            const size_t b = std::clamp(s.byte_start, cursor, size);
+            const size_t e = std::clamp(s.byte_end, b, size);
+            append_text(cursor, b, idx == 0 ? 0 : idx - 1);
+            append_text(b, e, idx);
+            cursor = e;
+        }
+        append_text(cursor, size, static_cast<uint32_t>(g_->styles.size() - 1));
+    }
+
+    int face_index(const FontFaceRef& f) {
+        for (size_t i = 0; i < g_->faces.size(); ++i)
+            if (g_->faces[i] == f) return static_cast<int>(i);
+        g_->faces.push_back(f);
+        return static_cast<int>(g_->faces.size() - 1);
+    }
+
+    // Per code point, the first face of the family's list whose cmap has it; a combining mark
+    // stays with the face of its base when that face has the mark.
+    void choose_faces() {
+        for (size_t i = 0; i < cps_.size(); ++i) {
+            Cp& cp = cps_[i];
+            const TextStyle& st = style(cp.sec);
+            const auto& list = reg_.faces_locked(st.family);
+            if (list.empty()) {
+                cp.ascent = kBareAscent * st.size_px;
+                cp.height = kBareHeight * st.size_px;
+                continue;
+            }
+            const FontFaceRef* chosen = &list.front();
+            if (!is_control(cp.ch)) {
+                if (i > 0 && cps_[i - 1].face >= 0 && is_mark(cp.ch) &&
+                    g_->faces[cps_[i - 1].face]->covers(cp.ch)) {
+                    chosen = &g_->faces[cps_[i - 1].face];
+                } else {
+                    for (const auto& f : list) {
+                        if (f->covers(cp.ch)) {
+                            chosen = &f;
+                            break;
+                        }
+                    }
+                }
+            }
+            cp.face = face_index(*chosen);
+            cp.ascent = (*chosen)->ascent(st.size_px);
+            cp.height = (*chosen)->height(st.size_px);
+        }
+    }
+
+    bool special(size_t i) const { return cps_[i].face < 0 || is_control(cps_[i].ch); }
+
+    void shape_all() {
+        const size_t n = cps_.size();
+        if (n == 0) return;
+        std::vector<uint32_t> text(n);
+        for (size_t i = 0; i < n; ++i) text[i] = cps_[i].ch;
+        hb_buffer_t* buf = hb_buffer_create();
+        size_t i = 0;
+        while (i < n) {
+            if (special(i)) {
+                shape_special(i);
+                ++i;
+                continue;
+            }
+            hb_script_t script = strong_script(cps_[i].ch);
+            size_t j = i + 1;
+            while (j < n && !special(j) && cps_[j].sec == cps_[i].sec && cps_[j].face == cps_[i].face) {
+                const hb_script_t s = strong_script(cps_[j].ch);
+                if (s != HB_SCRIPT_INVALID) {
+                    if (script == HB_SCRIPT_INVALID) script = s;
+                    else if (s != script) break;
+                }
+                ++j;
+            }
+            shape_run(buf, text, i, j, script);
+            i = j;
+        }
+        hb_buffer_destroy(buf);
+    }
+
+    void shape_special(size_t i) {
+        Cp& cp = cps_[i];
+        const float px = style(cp.sec).size_px;
+        if (cp.face < 0) {
+            cp.adv = is_control(cp.ch) ? 0.0f : kBareAdvance * px;
+            return;
+        }
+        if (cp.ch == '\t') {
+            const FontFace& f = *g_->faces[cp.face];
+            cp.adv = kTabSpaces * f.advance(f.glyph_for(U' '), px);
+        }
+    }
+
+    void shape_run(hb_buffer_t* buf, const std::vector<uint32_t>& text, size_t i, size_t j, hb_script_t script) {
+        const FontFace& face = *g_->faces[cps_[i].face];
+        const float scale = style(cps_[i].sec).size_px / face.units_per_em();
+        hb_buffer_clear_contents(buf);
+        hb_buffer_add_utf32(buf, text.data(), static_cast<int>(text.size()), static_cast<unsigned>(i),
+                            static_cast<int>(j - i));
+        hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
+        if (script != HB_SCRIPT_INVALID) hb_buffer_set_script(buf, script);
+        hb_buffer_set_language(buf, hb_language_get_default());
+        hb_buffer_set_cluster_level(buf, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
+        hb_buffer_guess_segment_properties(buf);
+        hb_shape(face.hb_font(), buf, nullptr, 0);
+        unsigned count = 0;
+        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &count);
+        const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &count);
+        unsigned k = 0;
+        while (k < count) {
+            const size_t c = info[k].cluster;
+            unsigned m = k;
+            while (m < count && info[m].cluster == c) ++m;
+            size_t next = m < count ? info[m].cluster : j;
+            if (c < i || c >= j) {  // cannot happen for a left-to-right run; skip defensively
+                k = m;
+                continue;
+            }
+            if (next <= c || next > j) next = c + 1;
+            Cp& first = cps_[c];
+            first.drawn_start = static_cast<uint32_t>(pending_.size());
+            first.drawn_count = m - k;
+            float pen = 0;
+            for (unsigned q = k; q < m; ++q) {
+                pending_.push_back(Pending{info[q].codepoint, static_cast<uint16_t>(first.face),
+                                           pen + static_cast<float>(pos[q].x_offset) * scale,
+                                           -static_cast<float>(pos[q].y_offset) * scale});
+                pen += static_cast<float>(pos[q].x_advance) * scale;
+            }
+            const float share = pen / static_cast<float>(next - c);
+            for (size_t t = c; t < next; ++t) {
+                cps_[t].adv = share;
+                cps_[t].cluster_start = t == c;
+            }
+            k = m;
+        }
+    }
+
+    bool can_break_before(size_t i) const {
+        const Cp& cp = cps_[i];
+        return cp.cluster_start && !is_mark(cp.ch) && category(cp.ch) != HB_UNICODE_GENERAL_CATEGORY_FORMAT;
+    }
+
+    // Greedy: a row ends after white space; a word alone wider than the row breaks before the
+    // character that overflows; the breaking white space stays at the row's end.
+    std::vector<RowSpan> break_rows() const {
+        std::vector<RowSpan> rows;
+        const size_t n = cps_.size();
+        const float wrap = req_.wrap_width;
+        const bool bounded = std::isfinite(wrap);
+        size_t start = 0, last_break = 0, i = 0;
+        float x = 0;
+        while (i < n) {
+            const Cp& cp = cps_[i];
+            if (cp.ch == '\n') {
+                rows.push_back({start, i + 1, true});
+                start = last_break = ++i;
+                x = 0;
+                continue;
+            }
+            if (breaks_after(cp.ch)) {
+                x += cp.adv;
+                last_break = ++i;
+                continue;
+            }
+            if (bounded && i > start && x + cp.adv > wrap && can_break_before(i)) {
+                const size_t brk = last_break > start ? last_break : i;
+                rows.push_back({start, brk, false});
+                start = last_break = i = brk;
+                x = 0;
+                continue;
+            }
+            x += cp.adv;
+            ++i;
+        }
+        rows.push_back({start, n, false});
+        return rows;
+    }
+
+    void place_rows(const std::vector<RowSpan>& rows) {
+        const bool bounded = std::isfinite(req_.wrap_width);
+        g_->glyphs.reserve(cps_.size());
+        g_->drawn.reserve(pending_.size());
+        float top = 0;
+        bool first_row = true;
+        for (size_t r = 0; r < rows.size(); ++r) {
+            const RowSpan& span = rows[r];
+            size_t content_end = span.end - (span.newline ? 1 : 0);
+            while (content_end > span.start && breaks_after(cps_[content_end - 1].ch)) --content_end;
+            float width = 0;
+            for (size_t k = span.start; k < content_end; ++k) width += cps_[k].adv;
+            if (req_.justify && bounded && r + 1 < rows.size() && width < req_.wrap_width) {
+                size_t spaces = 0;
+                for (size_t k = span.start; k < content_end; ++k) spaces += breaks_after(cps_[k].ch) ? 1 : 0;
+                if (spaces > 0) {
+                    const float extra = (req_.wrap_width - width) / static_cast<float>(spaces);
+                    for (size_t k = span.start; k < content_end; ++k)
+                        if (breaks_after(cps_[k].ch)) cps_[k].adv += extra;
+                    width = req_.wrap_width;
+                }
+            }
+            GalleyRow row;
+            row.glyph_start = span.start;
+            row.glyph_count = span.end - span.start;
+            row.ends_with_newline = span.newline;
+            row.width = width;
+            row.left = req_.align == TextAlign::Center ? -width / 2
+                       : req_.align == TextAlign::Right ? -width
+                                                        : 0.0f;
+
+            // Each glyph sits at the bottom of its line height; the row holds the tallest.
+            float above = 0, below = 0;
+            auto take = [&](float ascent, float height, const TextStyle& st) {
+                const float under = height - ascent;
+                above = std::max(above, st.line_height.value_or(height) - under);
+                below = std::max(below, under);
+            };
+            if (span.start == span.end) {
+                const uint32_t sec = span.start < cps_.size() ? cps_[span.start].sec
+                                     : cps_.empty()           ? 0
+                                                              : cps_.back().sec;
+                const TextStyle& st = style(sec);
+                const auto& list = reg_.faces_locked(st.family);
+                if (list.empty()) take(kBareAscent * st.size_px, kBareHeight * st.size_px, st);
+                else take(list.front()->ascent(st.size_px), list.front()->height(st.size_px), st);
+            } else {
+                for (size_t k = span.start; k < span.end; ++k) take(cps_[k].ascent, cps_[k].height, style(cps_[k].sec));
+            }
+            row.top = top;
+            row.baseline = top + above;
+            row.bottom = row.baseline + below;
+            top = row.bottom;
+
+            float x = row.left;
+            for (size_t k = span.start; k < span.end; ++k) {
+                const Cp& cp = cps_[k];
+                Glyph gl;
+                gl.chr = cp.ch;
+                gl.x = x;
+                gl.advance = cp.adv;
+                gl.baseline = row.baseline;
+                gl.ascent = cp.ascent;
+                gl.height = cp.height;
+                gl.section = cp.sec;
+                gl.first_drawn = static_cast<uint32_t>(g_->drawn.size());
+                gl.drawn_count = cp.drawn_count;
+                for (uint32_t d = 0; d < cp.drawn_count; ++d) {
+                    const Pending& p = pending_[cp.drawn_start + d];
+                    g_->drawn.push_back(
+                        DrawnGlyph{p.glyph, p.face, cp.sec, x + p.dx, row.baseline + p.dy, style(cp.sec).size_px});
+                }
+                g_->glyphs.push_back(gl);
+                x += cp.adv;
+            }
+            if (first_row) {
+                g_->min_x = row.left;
+                g_->max_x = row.left + width;
+                first_row = false;
+            } else {
+                g_->min_x = std::min(g_->min_x, row.left);
+                g_->max_x = std::max(g_->max_x, row.left + width);
+            }
+            g_->rows.push_back(row);
+        }
+    }
+
+    const FontRegistry& reg_;
+    const ShapeRequest& req_;
+    std::shared_ptr<Galley> g_;
+    std::vector<Cp> cps_;
+    std::vector<Pending> pending_;
+};
+
+}  // namespace
+
+GalleyRef shape(const FontRegistry& registry, const ShapeRequest& request) { return Shaper(registry, request).run(); }
+
+GalleyRef shape(const ShapeRequest& request) { return shape(FontRegistry::global(), request); }
+
+float row_height(const FontRegistry& registry, FontFamily family, float size_px) {
+    std::shared_lock lock(registry.mutex());
+    const auto& list = registry.faces_locked(family);
+    if (list.empty()) return kBareHeight * size_px;
+    const FontFace& f = *list.front();
+    // The same sum a shaped row makes, so the two agree to the bit.
+    const float height = f.height(size_px);
+    const float under = height - f.ascent(size_px);
+    return (height - under) + under;
+}
+
+float row_height(FontFamily family, float size_px) { return row_height(FontRegistry::global(), family, size_px); }
+
+FontFaceRef face_for(const FontRegistry& registry, FontFamily family, char32_t cp) {
+    std::shared_lock lock(registry.mutex());
+    const auto& list = registry.faces_locked(family);
+    if (list.empty()) return nullptr;
+    for (const auto& f : list)
+        if (f->covers(cp)) return f;
+    return list.front();
+}
+
+}  // namespace quorvel

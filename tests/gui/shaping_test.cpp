@@ -1,0 +1,325 @@
+#include "gui/shaping.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/utf8.h"
+#include "gui/font_test_files.h"
+
+namespace quorvel {
+namespace {
+
+using test::kCarlito;
+using test::kDejaVuSans;
+using test::kDejaVuSerif;
+
+class ShapingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!test::fonts_present({kCarlito, kDejaVuSans, kDejaVuSerif})) GTEST_SKIP() << "test fonts not installed";
+        ASSERT_TRUE(reg.add_font_data("Carlito", test::read_font(kCarlito)));
+        ASSERT_TRUE(reg.add_font_data("DejaVu Sans", test::read_font(kDejaVuSans)));
+        ASSERT_TRUE(reg.add_font_data("DejaVu Serif", test::read_font(kDejaVuSerif)));
+        reg.set_family("proportional", {"DejaVu Sans"});
+        carlito = reg.set_family("Carlito#0", {"Carlito", "DejaVu Sans"});
+        carlito_only = reg.set_family("Carlito only", {"Carlito"});
+        serif = reg.set_family("Serif", {"DejaVu Serif"});
+    }
+
+    TextStyle style(FontFamily f, float px = 16.0f) const {
+        TextStyle s;
+        s.family = f;
+        s.size_px = px;
+        return s;
+    }
+
+    ShapeRequest request(const std::string& text, FontFamily f, float px = 16.0f) const {
+        ShapeRequest r;
+        r.text = text;
+        r.sections.push_back(TextSection{0, text.size(), style(f, px)});
+        return r;
+    }
+
+    // Width of the text on one unbounded row.
+    float width_of(const std::string& text, FontFamily f, float px = 16.0f) const {
+        auto g = shape(reg, request(text, f, px));
+        return g->rows[0].width;
+    }
+
+    std::string row_text(const Galley& g, size_t r) const {
+        CodePoints cps;
+        for (const Glyph& gl : g.row_glyphs(r)) cps.push_back(gl.chr);
+        return code_points_to_utf8(cps);
+    }
+
+    // Rows contiguous from glyph 0, stacked from y 0, glyph x increasing by the advances.
+    void expect_well_formed(const Galley& g, size_t code_points) const {
+        ASSERT_FALSE(g.rows.empty());
+        EXPECT_EQ(g.glyphs.size(), code_points);
+        size_t next = 0;
+        float top = 0;
+        for (size_t r = 0; r < g.rows.size(); ++r) {
+            const GalleyRow& row = g.rows[r];
+            EXPECT_EQ(row.glyph_start, next) << "row " << r;
+            EXPECT_FLOAT_EQ(row.top, top) << "row " << r;
+            EXPECT_GE(row.baseline, row.top);
+            EXPECT_GE(row.bottom, row.baseline);
+            float x = row.left;
+            for (const Glyph& gl : g.row_glyphs(r)) {
+                EXPECT_NEAR(gl.x, x, 1e-3);
+                EXPECT_FLOAT_EQ(gl.baseline, row.baseline);
+                x += gl.advance;
+            }
+            next += row.glyph_count;
+            top = row.bottom;
+        }
+        EXPECT_EQ(next, code_points);
+    }
+
+    FontRegistry reg;
+    FontFamily carlito, carlito_only, serif;
+};
+
+TEST_F(ShapingTest, OneEntryPerCodePointIncludingTabsPrivateUseAndMissingGlyphs) {
+    // Tab, the page-number characters, a glyph no face has, an astral character and a combining mark.
+    const std::string text = "Ab\tc\uE000\uE001 x\u0301 \U0001D11E\U000E0100z\U0010FFFD";
+    const size_t n = utf8_to_code_points(text).size();
+    for (FontFamily f : {carlito, carlito_only}) {
+        auto g = shape(reg, request(text, f));
+        expect_well_formed(*g, n);
+        for (const Glyph& gl : g->glyphs) {
+            EXPECT_GT(gl.height, 0.0f);
+            EXPECT_GE(gl.advance, 0.0f);
+        }
+    }
+    auto g = shape(reg, request("a\tb", carlito));
+    const float space = width_of("a b", carlito) - width_of("ab", carlito);
+    EXPECT_NEAR(g->glyphs[1].advance, 4 * space, 1e-3);
+    EXPECT_EQ(g->glyphs[1].drawn_count, 0u);
+    // A private-use character no face covers still takes room (the missing-glyph box).
+    auto pua = shape(reg, request("\uE000", carlito_only));
+    ASSERT_EQ(pua->glyphs.size(), 1u);
+    EXPECT_GT(pua->glyphs[0].advance, 0.0f);
+    ASSERT_EQ(pua->drawn.size(), 1u);
+    EXPECT_EQ(pua->drawn[0].glyph_id, 0u);
+}
+
+TEST_F(ShapingTest, WrapsAfterWhiteSpaceKeepingTheSpaceOnTheRow) {
+    const float wrap = width_of("aaa bbb", carlito) + 1.0f;
+    ShapeRequest r = request("aaa bbb ccc dd", carlito);
+    r.wrap_width = wrap;
+    auto g = shape(reg, r);
+    expect_well_formed(*g, 14);
+    ASSERT_EQ(g->rows.size(), 2u);
+    EXPECT_EQ(row_text(*g, 0), "aaa bbb ");
+    EXPECT_EQ(row_text(*g, 1), "ccc dd");
+    EXPECT_LE(g->rows[0].width, wrap);
+    // Trailing spaces hang past the wrap width instead of starting an empty row.
+    r.text = "aaa bbb        ccc";
+    r.sections[0].byte_end = r.text.size();
+    g = shape(reg, r);
+    ASSERT_EQ(g->rows.size(), 2u);
+    EXPECT_EQ(row_text(*g, 0), "aaa bbb        ");
+    EXPECT_EQ(row_text(*g, 1), "ccc");
+    EXPECT_FLOAT_EQ(g->rows[1].top, g->rows[0].bottom);
+}
+
+TEST_F(ShapingTest, WordWiderThanTheRowBreaksBeforeTheOverflowingCharacter) {
+    const float wrap = width_of("abcd", carlito) + 0.5f;
+    ShapeRequest r = request("xy abcdefghij", carlito);
+    r.wrap_width = wrap;
+    auto g = shape(reg, r);
+    expect_well_formed(*g, 13);
+    ASSERT_EQ(g->rows.size(), 4u);
+    EXPECT_EQ(row_text(*g, 0), "xy ");
+    EXPECT_EQ(row_text(*g, 1), "abcd");
+    EXPECT_EQ(row_text(*g, 2), "efgh");
+    EXPECT_EQ(row_text(*g, 3), "ij");
+    // A wrap narrower than one character still advances one character per row.
+    r.wrap_width = 1.0f;
+    g = shape(reg, r);
+    EXPECT_EQ(g->rows.size(), 12u);  // "x", "y ", then one letter per row
+    // A combining mark is never separated from its base.
+    r.text = "e\u0301e\u0301e\u0301e\u0301";
+    r.sections[0].byte_end = r.text.size();
+    r.wrap_width = width_of("e\u0301e\u0301", carlito) + 0.1f;
+    g = shape(reg, r);
+    for (const GalleyRow& row : g->rows) EXPECT_EQ(row.glyph_count % 2, 0u);
+}
+
+TEST_F(ShapingTest, NewlinesEndRowsAndEmptyTextGivesOneRowOfItsLineHeight) {
+    auto g = shape(reg, request("ab\ncd\n", carlito));
+    expect_well_formed(*g, 6);
+    ASSERT_EQ(g->rows.size(), 3u);
+    EXPECT_TRUE(g->rows[0].ends_with_newline);
+    EXPECT_EQ(row_text(*g, 0), "ab\n");
+    EXPECT_EQ(g->rows[2].glyph_count, 0u);
+    EXPECT_FLOAT_EQ(g->rows[2].bottom - g->rows[2].top, row_height(reg, carlito, 16));
+
+    ShapeRequest empty = request("", carlito, 20);
+    g = shape(reg, empty);
+    ASSERT_EQ(g->rows.size(), 1u);
+    EXPECT_EQ(g->rows[0].glyph_count, 0u);
+    EXPECT_FLOAT_EQ(g->height(), row_height(reg, carlito, 20));
+    empty.sections[0].style.line_height = 37.5f;
+    g = shape(reg, empty);
+    EXPECT_FLOAT_EQ(g->height(), 37.5f);
+    // No sections at all: the default style.
+    g = shape(reg, ShapeRequest{});
+    ASSERT_EQ(g->rows.size(), 1u);
+    EXPECT_GT(g->height(), 0.0f);
+}
+
+TEST_F(ShapingTest, AlignmentPlacesRowsRelativeToTheOrigin) {
+    struct Case {
+        TextAlign align;
+        float left_share;  // row.left = -width * share
+    };
+    for (const Case c : {Case{TextAlign::Left, 0.0f}, Case{TextAlign::Center, 0.5f}, Case{TextAlign::Right, 1.0f}}) {
+        ShapeRequest r = request("one two three four ", carlito);
+        r.wrap_width = width_of("one two", carlito) + 2;
+        r.align = c.align;
+        auto g = shape(reg, r);
+        expect_well_formed(*g, 19);
+        for (const GalleyRow& row : g->rows) {
+            EXPECT_GT(row.width, 0.0f);
+            EXPECT_NEAR(row.left, -row.width * c.left_share, 1e-3);
+        }
+        // Width leaves out the trailing space, so right-aligned text ends at the origin.
+        EXPECT_NEAR(g->rows[0].width, width_of("one two", carlito), 1e-3);
+        // An empty row starts at the origin whatever the alignment.
+        r.text.clear();
+        r.sections[0].byte_end = 0;
+        EXPECT_FLOAT_EQ(shape(reg, r)->rows[0].left, 0.0f);
+    }
+}
+
+TEST_F(ShapingTest, JustifyStretchesEveryRowButTheLast) {
+    ShapeRequest r = request("aa bb cc dd ee ff gg", carlito);
+    r.wrap_width = width_of("aa bb cc", carlito) + 6;
+    r.justify = true;
+    auto g = shape(reg, r);
+    expect_well_formed(*g, 20);
+    ASSERT_GE(g->rows.size(), 3u);
+    for (size_t i = 0; i + 1 < g->rows.size(); ++i) {
+        auto glyphs = g->row_glyphs(i);
+        // The last glyph is the breaking space; the one before it ends at the wrap width.
+        const Glyph& last = glyphs[glyphs.size() - 2];
+        EXPECT_NEAR(last.x + last.advance, r.wrap_width, 1e-2) << "row " << i;
+    }
+    EXPECT_NEAR(g->rows.back().width, width_of("gg", carlito), 1e-3);
+    // Without justify the same rows are not stretched.
+    r.justify = false;
+    EXPECT_LT(shape(reg, r)->rows[0].width, r.wrap_width - 3);
+}
+
+TEST_F(ShapingTest, RowHeightsFollowFacesLineHeightsAndTheTallestGlyph) {
+    for (float px : {8.0f, 14.6667f, 22.0f}) {
+        auto g = shape(reg, request("Hello", carlito, px));
+        EXPECT_FLOAT_EQ(g->rows[0].bottom - g->rows[0].top, row_height(reg, carlito, px)) << px;
+        EXPECT_FLOAT_EQ(g->glyphs[0].height, row_height(reg, carlito, px));
+    }
+    // A set line height makes the row that tall, the extra space above the text.
+    ShapeRequest r = request("Hello", carlito, 16);
+    const float natural = row_height(reg, carlito, 16);
+    r.sections[0].style.line_height = natural * 1.15f;
+    auto g = shape(reg, r);
+    EXPECT_FLOAT_EQ(g->height(), natural * 1.15f);
+    EXPECT_NEAR(g->rows[0].baseline - g->rows[0].top, natural * 0.15f + g->glyphs[0].ascent, 1e-3);
+    // Mixed sizes share one baseline; the row is as tall as the larger size's row.
+    r = request("small", carlito, 10);
+    r.text += "BIG";
+    r.sections.push_back(TextSection{5, 8, style(carlito, 20)});
+    g = shape(reg, r);
+    EXPECT_FLOAT_EQ(g->glyphs[0].baseline, g->glyphs[5].baseline);
+    EXPECT_NEAR(g->height(), row_height(reg, carlito, 20), 1e-3);
+    EXPECT_NEAR(g->glyphs[5].ascent, 2 * g->glyphs[0].ascent, 1e-3);
+}
+
+TEST_F(ShapingTest, FallbackFacesSupplyMissingCharactersWithTheirOwnMetrics) {
+    auto deja = reg.font_data("DejaVu Sans");
+    auto carl = reg.font_data("Carlito");
+    ASSERT_FALSE(carl->covers(U'✔'));
+    ASSERT_TRUE(deja->covers(U'✔'));
+    auto g = shape(reg, request("a✔b", carlito, 20));
+    ASSERT_EQ(g->glyphs.size(), 3u);
+    EXPECT_FLOAT_EQ(g->glyphs[0].ascent, carl->ascent(20));
+    EXPECT_FLOAT_EQ(g->glyphs[1].ascent, deja->ascent(20));
+    EXPECT_FLOAT_EQ(g->glyphs[1].height, deja->height(20));
+    EXPECT_NE(g->glyphs[1].height, g->glyphs[0].height);
+    ASSERT_EQ(g->glyphs[1].drawn_count, 1u);
+    EXPECT_EQ(g->faces[g->drawn[g->glyphs[1].first_drawn].face], deja);
+    EXPECT_NE(g->drawn[g->glyphs[1].first_drawn].glyph_id, 0u);
+    // The row grows to hold both faces above and below the shared baseline.
+    const float above = std::max(carl->ascent(20), deja->ascent(20));
+    const float below = std::max(carl->height(20) - carl->ascent(20), deja->height(20) - deja->ascent(20));
+    EXPECT_NEAR(g->height(), above + below, 1e-3);
+    EXPECT_GT(g->height(), row_height(reg, carlito, 20));
+    // An unknown family reads as the proportional one.
+    auto unknown = shape(reg, request("a", FontFamily{999}, 20));
+    EXPECT_FLOAT_EQ(unknown->glyphs[0].ascent, deja->ascent(20));
+}
+
+TEST_F(ShapingTest, LigaturesAndCombiningMarksKeepOneEntryPerCodePoint) {
+    for (FontFamily f : {serif, carlito}) {
+        auto g = shape(reg, request("fi", f, 30));
+        ASSERT_EQ(g->glyphs.size(), 2u);
+        ASSERT_EQ(g->drawn.size(), 1u) << "expected the fi ligature";
+        EXPECT_EQ(g->glyphs[0].drawn_count, 1u);
+        EXPECT_EQ(g->glyphs[1].drawn_count, 0u);
+        EXPECT_FLOAT_EQ(g->glyphs[0].advance, g->glyphs[1].advance);
+        EXPECT_GT(g->glyphs[0].advance, 0.0f);
+        EXPECT_FLOAT_EQ(g->glyphs[1].x, g->glyphs[0].x + g->glyphs[0].advance);
+    }
+    auto g = shape(reg, request("e\u0301x", carlito, 30));
+    ASSERT_EQ(g->glyphs.size(), 3u);
+    EXPECT_EQ(g->drawn.size(), 3u);
+    EXPECT_LE(g->glyphs[0].x, g->glyphs[1].x);
+    EXPECT_LE(g->glyphs[1].x, g->glyphs[2].x);
+    EXPECT_EQ(g->glyphs[1].chr, 0x301u);
+}
+
+TEST_F(ShapingTest, SectionsCarryStylesAndGapsTakeTheNeighbouringStyle) {
+    ShapeRequest r;
+    r.text = "red blue";
+    TextStyle red = style(carlito);
+    red.color = rgba(255, 0, 0);
+    TextStyle blue = style(carlito);
+    blue.color = rgba(0, 0, 255);
+    blue.underline = true;
+    // Out of order, with a gap at byte 3.
+    r.sections.push_back(TextSection{4, 8, blue});
+    r.sections.push_back(TextSection{0, 3, red});
+    auto g = shape(reg, r);
+    ASSERT_EQ(g->glyphs.size(), 8u);
+    EXPECT_EQ(g->styles[g->glyphs[0].section].color, rgba(255, 0, 0));
+    EXPECT_EQ(g->styles[g->glyphs[3].section].color, rgba(255, 0, 0));
+    EXPECT_EQ(g->styles[g->glyphs[4].section].color, rgba(0, 0, 255));
+    EXPECT_TRUE(g->styles[g->glyphs[7].section].underline);
+    // A range past the end of the text is cut at the end.
+    r.sections = {TextSection{0, 100, red}};
+    EXPECT_EQ(shape(reg, r)->glyphs.size(), 8u);
+}
+
+TEST(FontRegistryTest, RejectsUnreadableDataAndKeepsHandlesWhenRedefined) {
+    FontRegistry reg;
+    auto junk = std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>(1000, 0x41));
+    EXPECT_FALSE(reg.add_font_data("junk", junk));
+    EXPECT_FALSE(reg.add_font_data("none", nullptr));
+    EXPECT_FALSE(reg.has_font_data("junk"));
+    const FontFamily a = reg.set_family("A", {"junk"});
+    EXPECT_EQ(reg.set_family("A", {"other"}), a);
+    EXPECT_EQ(reg.find_family("A"), a);
+    EXPECT_FALSE(reg.find_family("B"));
+    // With no faces at all, shaping still gives rows with a height.
+    TextStyle st;
+    st.family = a;
+    auto g = shape(reg, ShapeRequest{"ab", {TextSection{0, 2, st}}});
+    ASSERT_EQ(g->glyphs.size(), 2u);
+    EXPECT_GT(g->height(), 0.0f);
+    EXPECT_FLOAT_EQ(g->height(), row_height(reg, a, 14.0f));
+}
+
+}  // namespace
+}  // namespace quorvel
