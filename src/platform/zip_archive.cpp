@@ -1,0 +1,234 @@
+#include "platform/zip_archive.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace quorvel {
+
+namespace {
+
+constexpr size_t kEndOfCentralDirectorySize = 22;
+constexpr size_t kReadChunk = 64 * 1024;
+// Deflate cannot expand data by more than about 1032:1; a declared size beyond that is a lie
+// and must not size an allocation.
+constexpr uint64_t kMaxDeflateRatio = 1032;
+
+std::string error_text(zip_error_t* error) { return zip_error_strerror(error); }
+
+}  // namespace
+
+// ---- reading -------------------------------------------------------------------------------
+
+ZipReader::ZipReader(::zip* archive, ZipLimits limits) : archive_(archive), limits_(limits) {}
+
+ZipReader::ZipReader(ZipReader&& other) noexcept
+    : archive_(std::exchange(other.archive_, nullptr)),
+      limits_(other.limits_),
+      total_read_(other.total_read_),
+      names_(std::move(other.names_)) {}
+
+ZipReader& ZipReader::operator=(ZipReader&& other) noexcept {
+    if (this != &other) {
+        if (archive_) zip_discard(archive_);
+        archive_ = std::exchange(other.archive_, nullptr);
+        limits_ = other.limits_;
+        total_read_ = other.total_read_;
+        names_ = std::move(other.names_);
+    }
+    return *this;
+}
+
+ZipReader::~ZipReader() {
+    if (archive_) zip_discard(archive_);
+}
+
+Result<ZipReader> ZipReader::open(std::string_view bytes, ZipLimits limits) {
+    // libzip takes an empty buffer for an empty archive; anything shorter than the end record
+    // is not an archive at all.
+    if (bytes.size() < kEndOfCentralDirectorySize) return fail("not a ZIP archive: too short");
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    if (!source) {
+        std::string text = error_text(&error);
+        zip_error_fini(&error);
+        return fail("not a ZIP archive: " + text);
+    }
+    ::zip* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+    if (!archive) {
+        std::string text = error_text(&error);
+        zip_error_fini(&error);
+        zip_source_free(source);
+        return fail("not a ZIP archive: " + text);
+    }
+    zip_error_fini(&error);
+    ZipReader reader(archive, limits);
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    reader.names_.reserve(static_cast<size_t>(std::max<zip_int64_t>(count, 0)));
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+        reader.names_.emplace_back(name ? name : "");
+    }
+    return reader;
+}
+
+std::optional<size_t> ZipReader::find(std::string_view name) const {
+    for (size_t i = names_.size(); i-- > 0;) {
+        if (names_[i] == name) return i;
+    }
+    return std::nullopt;
+}
+
+Result<std::string> ZipReader::read(size_t index) {
+    if (index >= names_.size()) return fail("no such entry");
+    if (index >= limits_.max_entries) return fail("too many entries in the archive");
+    const auto i = static_cast<zip_uint64_t>(index);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(archive_, i, 0, &st) != 0) return fail("entry unreadable: " + std::string(zip_strerror(archive_)));
+    if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) return fail("entry is encrypted");
+    if (!(st.valid & ZIP_STAT_COMP_METHOD) || (st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE)) {
+        return fail("unsupported compression method");
+    }
+    const uint64_t budget = std::min(limits_.max_entry_size, limits_.max_total_size - std::min(total_read_, limits_.max_total_size));
+    if ((st.valid & ZIP_STAT_SIZE) && st.size > budget) return fail("entry too large");
+
+    zip_file_t* file = zip_fopen_index(archive_, i, 0);
+    if (!file) return fail("entry unreadable: " + std::string(zip_strerror(archive_)));
+
+    std::string out;
+    if ((st.valid & ZIP_STAT_SIZE) && (st.valid & ZIP_STAT_COMP_SIZE)) {
+        const uint64_t plausible = st.comp_size > budget / kMaxDeflateRatio ? budget : st.comp_size * kMaxDeflateRatio;
+        out.reserve(static_cast<size_t>(std::min({st.size, plausible, budget})));
+    }
+    // Read to the end, so that the CRC-32 is checked, but never past the budget: the sizes in
+    // the headers are not trusted.
+    size_t length = 0;
+    for (;;) {
+        const uint64_t room = budget - length + 1;  // one byte more tells an overflow
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(kReadChunk, room));
+        out.resize(length + want);
+        const zip_int64_t got = zip_fread(file, out.data() + length, want);
+        if (got < 0) {
+            std::string text = zip_error_strerror(zip_file_get_error(file));
+            zip_fclose(file);
+            return fail("entry unreadable: " + text);
+        }
+        if (got == 0) break;
+        length += static_cast<size_t>(got);
+        if (length > budget) {
+            zip_fclose(file);
+            return fail("entry too large");
+        }
+    }
+    zip_fclose(file);
+    out.resize(length);
+    total_read_ += length;
+    return out;
+}
+
+// ---- writing -------------------------------------------------------------------------------
+
+ZipWriter::ZipWriter() {
+    zip_error_t error;
+    zip_error_init(&error);
+    buffer_ = zip_source_buffer_create(nullptr, 0, 0, &error);
+    if (buffer_) {
+        zip_source_keep(buffer_);  // survives zip_close, which writes into it
+        archive_ = zip_open_from_source(buffer_, ZIP_TRUNCATE, &error);
+    }
+    if (!archive_) open_error_ = Error("cannot create a ZIP archive: " + error_text(&error));
+    zip_error_fini(&error);
+}
+
+ZipWriter::ZipWriter(ZipWriter&& other) noexcept
+    : buffer_(std::exchange(other.buffer_, nullptr)),
+      archive_(std::exchange(other.archive_, nullptr)),
+      open_error_(std::move(other.open_error_)),
+      held_(std::move(other.held_)) {}
+
+ZipWriter& ZipWriter::operator=(ZipWriter&& other) noexcept {
+    if (this != &other) {
+        release();
+        buffer_ = std::exchange(other.buffer_, nullptr);
+        archive_ = std::exchange(other.archive_, nullptr);
+        open_error_ = std::move(other.open_error_);
+        held_ = std::move(other.held_);
+    }
+    return *this;
+}
+
+ZipWriter::~ZipWriter() { release(); }
+
+void ZipWriter::release() {
+    if (archive_) zip_discard(archive_);
+    archive_ = nullptr;
+    if (buffer_) zip_source_free(buffer_);
+    buffer_ = nullptr;
+    held_.clear();
+}
+
+Result<void> ZipWriter::add(std::string_view name, std::string bytes) {
+    return add(name, std::make_shared<const std::string>(std::move(bytes)));
+}
+
+Result<void> ZipWriter::add(std::string_view name, std::shared_ptr<const std::string> bytes) {
+    if (open_error_) return std::unexpected(*open_error_);
+    if (!archive_) return fail("the ZIP archive is already finished");
+    const std::string entry_name(name);
+    if (entry_name.find('\0') != std::string::npos) return fail("invalid entry name");
+    zip_source_t* source = bytes ? zip_source_buffer(archive_, bytes->data(), bytes->size(), 0)
+                                 : zip_source_buffer(archive_, nullptr, 0, 0);
+    if (!source) return fail("cannot add " + entry_name + ": " + zip_strerror(archive_));
+    const zip_int64_t index = zip_file_add(archive_, entry_name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        const bool duplicate = zip_error_code_zip(zip_get_error(archive_)) == ZIP_ER_EXISTS;
+        std::string text = zip_strerror(archive_);
+        zip_source_free(source);
+        if (duplicate) return fail("Duplicate filename: " + entry_name);
+        return fail("cannot add " + entry_name + ": " + text);
+    }
+    if (bytes) held_.push_back(std::move(bytes));  // the entry reads them at finish
+    const auto i = static_cast<zip_uint64_t>(index);
+    if (zip_set_file_compression(archive_, i, ZIP_CM_DEFLATE, 6) != 0 ||
+        zip_file_set_dostime(archive_, i, 0, 0x0021, 0) != 0 ||  // 00:00:00, 1980-01-01
+        zip_file_set_external_attributes(archive_, i, 0, ZIP_OPSYS_DEFAULT, 0) != 0) {
+        return fail("cannot add " + entry_name + ": " + zip_strerror(archive_));
+    }
+    return {};
+}
+
+Result<std::string> ZipWriter::finish() {
+    if (open_error_) return std::unexpected(*open_error_);
+    if (!archive_) return fail("the ZIP archive is already finished");
+    if (zip_get_num_entries(archive_, 0) == 0) {
+        // libzip writes nothing for an empty archive; an empty archive is its end record alone.
+        release();
+        return std::string("PK\x05\x06", 4) + std::string(18, '\0');
+    }
+    if (zip_close(archive_) != 0) {
+        std::string text = zip_strerror(archive_);
+        release();
+        return fail("cannot write the ZIP archive: " + text);
+    }
+    archive_ = nullptr;
+    held_.clear();
+
+    std::string out;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    bool ok = zip_source_stat(buffer_, &st) == 0 && (st.valid & ZIP_STAT_SIZE) && zip_source_open(buffer_) == 0;
+    if (ok) {
+        out.resize(static_cast<size_t>(st.size));
+        const zip_int64_t got = zip_source_read(buffer_, out.data(), st.size);
+        ok = got >= 0 && static_cast<zip_uint64_t>(got) == st.size;
+        zip_source_close(buffer_);
+    }
+    release();
+    if (!ok) return fail("cannot write the ZIP archive: reading the result failed");
+    return out;
+}
+
+}  // namespace quorvel
