@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "doc/editing.h"
+#include "doc/covered_range.h"
 #include "doc/undo.h"
 
 namespace quorvel {
@@ -15,22 +16,6 @@ CharFormatUpdate flag_update(CharUpdateKind kind, bool value) {
     u.kind = kind;
     u.flag = value;
     return u;
-}
-
-struct Covered {
-    size_t from = 0;
-    size_t to = 0;
-    bool whole = false;
-};
-
-// The covered range of paragraph i for a selection from start to end (both clamped).
-Covered covered_range(const DocContent& content, Position start, Position end, size_t i) {
-    const size_t len = content.para(i).chars.size();
-    Covered c;
-    c.from = i == start.paragraph ? std::min<size_t>(start.offset, len) : 0;
-    c.to = i == end.paragraph ? std::min<size_t>(end.offset, len) : len;
-    c.whole = c.from == 0 && c.to == len;
-    return c;
 }
 
 // Points to half-points, halves away from zero, within the allowed sizes; none when not finite.
@@ -45,7 +30,7 @@ bool any_unset(const Doc& doc, bool CharFormat::*field) {
     const Position start = clamp_position(doc.content, doc.selection_start());
     const Position end = clamp_position(doc.content, doc.selection_end());
     for (size_t i = start.paragraph; i <= end.paragraph; ++i) {
-        const Covered c = covered_range(doc.content, start, end, i);
+        const CoveredRange c = covered_range(doc.content, start, end, i);
         const auto& formats = doc.content.para(i).formats;
         for (size_t k = c.from; k < c.to; ++k)
             if (!(formats[k].*field)) return true;
@@ -130,8 +115,8 @@ void apply_char_format(Doc& doc, const CharFormatUpdate& update) {
     const Position start = clamp_position(doc.content, doc.selection_start());
     const Position end = clamp_position(doc.content, doc.selection_end());
     for (size_t i = start.paragraph; i <= end.paragraph; ++i) {
-        const Covered c = covered_range(doc.content, start, end, i);
-        if (c.from >= c.to && !c.whole) continue;
+        const CoveredRange c = covered_range(doc.content, start, end, i);
+        if (!c.touches()) continue;
         Paragraph& para = paragraph_mut(doc.content, i);
         for (size_t k = c.from; k < c.to; ++k) apply_update(para.formats[k], update);
         if (c.whole) apply_update(para.mark_format, update);
