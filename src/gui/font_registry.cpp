@@ -134,6 +134,13 @@ FontFamily FontRegistry::set_family(const std::string& name, std::vector<std::st
     return FontFamily{id};
 }
 
+void FontRegistry::set_family_fonts(FontFamily family, std::vector<std::string> font_names) {
+    std::unique_lock lock(mutex_);
+    if (family.id >= families_.size()) return;
+    families_[family.id].font_names = std::move(font_names);
+    resolve_locked();
+}
+
 std::optional<FontFamily> FontRegistry::find_family(std::string_view name) const {
     std::shared_lock lock(mutex_);
     for (uint32_t id = 0; id < families_.size(); ++id)
@@ -197,9 +204,7 @@ void FontRegistry::add_default_fonts() {
         auto names = family_font_names(f);
         for (auto& n : add_names)
             if (std::find(names.begin(), names.end(), n) == names.end()) names.push_back(std::move(n));
-        std::unique_lock lock(mutex_);
-        families_[f.id].font_names = std::move(names);
-        resolve_locked();
+        set_family_fonts(f, std::move(names));
     };
     merge(FontFamily::proportional(), std::move(prop));
     merge(FontFamily::monospace(), std::move(monospace));

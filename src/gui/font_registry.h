@@ -84,6 +84,8 @@ public:
 
     // Registers (or redefines, keeping its handle) a family.
     FontFamily set_family(const std::string& name, std::vector<std::string> font_names);
+    // Replaces the font list of a registered family; an unknown handle is ignored.
+    void set_family_fonts(FontFamily family, std::vector<std::string> font_names);
     std::optional<FontFamily> find_family(std::string_view name) const;
     std::vector<std::string> family_font_names(FontFamily family) const;
 
