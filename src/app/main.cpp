@@ -1,8 +1,3 @@
-#include <cstdio>
+#include "app/startup.h"
 
-#include "app/version.h"
-
-int main() {
-    std::printf("Quorvel %s\n", quorvel::kVersion);
-    return 0;
-}
+int main(int argc, char** argv) { return quorvel::app_main(argc, argv); }

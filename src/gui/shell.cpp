@@ -184,13 +184,13 @@ private:
     void set_icon() {
         if (!options_.icon) return;
         const RgbaImage& icon = *options_.icon;
-        if (icon.width <= 0 || icon.height <= 0 ||
-            icon.pixels.size() != static_cast<size_t>(icon.width) * static_cast<size_t>(icon.height) * 4) {
+        if (icon.width == 0 || icon.height == 0 || icon.width > 4096 || icon.height > 4096 ||
+            icon.pixels.size() != size_t{icon.width} * icon.height * 4) {
             return;
         }
-        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-            const_cast<uint8_t*>(icon.pixels.data()), icon.width, icon.height, 32, icon.width * 4,
-            SDL_PIXELFORMAT_RGBA32);
+        int w = static_cast<int>(icon.width), h = static_cast<int>(icon.height);
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(icon.pixels.data()), w, h,
+                                                                  32, w * 4, SDL_PIXELFORMAT_RGBA32);
         if (surface == nullptr) return;
         SDL_SetWindowIcon(window_, surface);
         SDL_FreeSurface(surface);

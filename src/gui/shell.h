@@ -15,14 +15,9 @@
 #include "gui/frame_input.h"
 #include "gui/renderer.h"
 #include "gui/texture.h"
+#include "platform/picture.h"
 
 namespace quorvel {
-
-struct RgbaImage {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> pixels;  // width * height * 4 bytes, rows top to bottom
-};
 
 struct WindowOptions {
     std::string title;

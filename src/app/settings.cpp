@@ -1,0 +1,202 @@
+#include "app/settings.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "app/os_services.h"
+#include "core/utf8.h"
+
+namespace quorvel {
+
+namespace fs = std::filesystem;
+
+std::optional<fs::path> settings_path() {
+    auto folder = roaming_data_folder();
+    if (!folder) return std::nullopt;
+    return *folder / "Quorvel" / "settings.json";
+}
+
+std::optional<fs::path> recent_files_path() {
+    auto folder = roaming_data_folder();
+    if (!folder) return std::nullopt;
+    return *folder / "Quorvel" / "terakhir.json";
+}
+
+namespace {
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// None when the file is missing or cannot be read.
+std::optional<std::string> read_whole_file(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return bytes;
+}
+
+bool write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// Writes beside the target and renames over it, so that a failed or interrupted write never
+// leaves a half-written file in its place.
+bool replace_file(const fs::path& path, std::string_view bytes) {
+    std::error_code ec;
+    if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
+    fs::path temp = path;
+    temp += ".tmp-" + std::to_string(::getpid());
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    bool ok = write_all(fd, bytes) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
+}  // namespace
+
+std::optional<nlohmann::json> parse_json_object(std::string_view bytes) {
+    if (!is_valid_utf8(bytes) || bytes.starts_with(kUtf8Bom)) return std::nullopt;
+    nlohmann::json value = nlohmann::json::parse(bytes, nullptr, false);
+    if (value.is_discarded() || !value.is_object()) return std::nullopt;
+    return value;
+}
+
+std::string format_json(const nlohmann::json& value) {
+    return value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void merge_setting(const fs::path& file, const std::string& key, const std::string& value) {
+    nlohmann::json object = nlohmann::json::object();
+    if (std::optional<std::string> bytes = read_whole_file(file)) {
+        if (auto parsed = parse_json_object(*bytes)) {
+            object = std::move(*parsed);
+        } else {
+            // Whatever the user had there is kept once before it is replaced.
+            fs::path backup = file;
+            backup += ".bak";
+            replace_file(backup, *bytes);
+        }
+    }
+    object[key] = value;
+    replace_file(file, format_json(object));
+}
+
+void save_author(std::string_view author) {
+    if (auto file = settings_path()) merge_setting(*file, "author", std::string(author));
+}
+
+void save_language(Language language) {
+    if (auto file = settings_path()) merge_setting(*file, "language", language == Language::English ? "en" : "id");
+}
+
+std::optional<std::string> stored_author() {
+    auto file = settings_path();
+    if (!file) return std::nullopt;
+    auto bytes = read_whole_file(*file);
+    if (!bytes) return std::nullopt;
+    auto object = parse_json_object(*bytes);
+    if (!object) return std::nullopt;
+    auto it = object->find("author");
+    if (it == object->end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+std::vector<std::string> load_recent_files_from(const fs::path& file) {
+    auto bytes = read_whole_file(file);
+    if (!bytes || !is_valid_utf8(*bytes) || bytes->starts_with(kUtf8Bom)) return {};
+    nlohmann::json value = nlohmann::json::parse(*bytes, nullptr, false);
+    if (value.is_discarded() || !value.is_array()) return {};
+    std::vector<std::string> paths;
+    paths.reserve(value.size());
+    for (const auto& entry : value) {
+        if (!entry.is_string()) return {};
+        paths.push_back(entry.get<std::string>());
+    }
+    return paths;
+}
+
+void save_recent_files_to(const fs::path& file, const std::vector<std::string>& paths) {
+    nlohmann::json array = nlohmann::json::array();
+    for (const std::string& p : paths) {
+        if (!is_valid_utf8(p)) return;
+        array.push_back(p);
+    }
+    replace_file(file, format_json(array));
+}
+
+std::vector<std::string> load_recent_files() {
+    auto file = recent_files_path();
+    return file ? load_recent_files_from(*file) : std::vector<std::string>{};
+}
+
+void save_recent_files(const std::vector<std::string>& paths) {
+    if (auto file = recent_files_path()) save_recent_files_to(*file, paths);
+}
+
+void add_recent_file(std::vector<std::string>& list, const std::string& path) {
+    forget_recent_file(list, path);
+    list.insert(list.begin(), path);
+    if (list.size() > kMaxRecentFiles) list.resize(kMaxRecentFiles);
+    save_recent_files(list);
+}
+
+void forget_recent_file(std::vector<std::string>& list, std::string_view path) {
+    std::erase_if(list, [&](const std::string& entry) { return paths_equal(entry, path); });
+}
+
+namespace {
+
+struct PathParts {
+    std::string prefix;  // "C:" with the letter upper-cased, Windows only
+    bool root = false;
+    bool leading_dot = false;
+    std::vector<std::string_view> names;
+    friend bool operator==(const PathParts&, const PathParts&) = default;
+};
+
+PathParts split_path(std::string_view p, PathStyle style) {
+    auto is_sep = [&](char c) { return c == '/' || (style == PathStyle::Windows && c == '\\'); };
+    PathParts parts;
+    if (style == PathStyle::Windows && p.size() >= 2 && p[1] == ':' &&
+        ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'))) {
+        char letter = p[0] >= 'a' ? static_cast<char>(p[0] - 'a' + 'A') : p[0];
+        parts.prefix = std::string{letter, ':'};
+        p.remove_prefix(2);
+    }
+    if (!p.empty() && is_sep(p[0])) parts.root = true;
+    parts.leading_dot = !parts.root && p.starts_with('.') && (p.size() == 1 || is_sep(p[1]));
+    size_t i = 0;
+    while (i < p.size()) {
+        size_t j = i;
+        while (j < p.size() && !is_sep(p[j])) ++j;
+        std::string_view name = p.substr(i, j - i);
+        if (!name.empty() && name != ".") parts.names.push_back(name);
+        i = j + 1;
+    }
+    return parts;
+}
+
+}  // namespace
+
+bool paths_equal(std::string_view a, std::string_view b, PathStyle style) {
+    return split_path(a, style) == split_path(b, style);
+}
+
+}  // namespace quorvel
