@@ -1,0 +1,115 @@
+#pragma once
+// A document laid out into rows on pages at one zoom.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "doc/document.h"
+
+namespace quorvel {
+
+struct Galley;
+using GalleyRef = std::shared_ptr<const Galley>;
+
+inline constexpr float kPointScale = 1.3333334f;  // pixels per point at zoom 1
+
+struct CellRect {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+struct LineBox {
+    uint64_t paragraph = 0;
+    uint64_t row = 0;
+    uint64_t page = 0;
+    float x = 0;
+    float y = 0;
+    uint64_t char_start = 0;
+    uint64_t char_count = 0;
+    float top = 0;
+    float bottom = 0;
+    float clip_left = 0;
+    float clip_right = 0;
+    std::optional<CellRect> cell_rect;
+};
+
+struct CellBox {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    uint64_t page = 0;
+    bool top_border = true;
+    bool borders_on = true;
+};
+
+struct PictureBox {
+    uint64_t page = 0;
+    float min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+    uint64_t paragraph = 0;
+    uint32_t object = 0;
+    bool floating = false;
+};
+
+struct ListMarker {
+    GalleyRef galley;  // none when the paragraph has no marker
+    float x = 0;
+};
+
+struct DocLayout {
+    std::vector<LineBox> lines;
+    std::vector<uint64_t> para_first_line;
+    std::vector<GalleyRef> galleys;
+    std::vector<ListMarker> markers;
+    std::vector<CellBox> cells;
+    std::vector<PictureBox> pictures;
+    uint64_t revision = 0;
+    float page_width = 0;
+    float page_height = 0;
+    uint64_t page_count = 1;
+    float zoom = 1.0f;
+};
+
+struct GalleyKey {
+    uint64_t para_id = 0;
+    uint32_t zoom_bits = 0;
+    uint32_t wrap_bits = 0;
+    friend bool operator==(const GalleyKey&, const GalleyKey&) = default;
+};
+
+struct GalleyKeyHash {
+    size_t operator()(const GalleyKey& k) const noexcept {
+        uint64_t h = k.para_id * 0x9E3779B97F4A7C15ull;
+        h ^= (static_cast<uint64_t>(k.zoom_bits) << 32 | k.wrap_bits) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
+        return static_cast<size_t>(h);
+    }
+};
+
+struct GalleyCache {
+    std::unordered_map<GalleyKey, GalleyRef, GalleyKeyHash> entries;
+};
+
+// The text area and page in pixels at one zoom.
+struct PageFrame {
+    float scale = kPointScale;
+    float left_x = 0;
+    float top_y = 0;
+    float text_width = 0;
+    float text_height = 0;
+    float page_width = 0;
+    float page_height = 0;
+    uint32_t text_width_twips = 0;
+};
+
+PageFrame page_frame(const PageSetup& setup, float zoom);
+
+// The marker texts of every paragraph ("" for none): bullets by level, numbers by level kind.
+std::vector<std::string> list_marker_texts(const DocContent& content);
+std::string bijective_letters(uint32_t n);
+std::string roman_numeral(uint32_t n);
+
+// Width of a paragraph's column in twips (cell width before insets, or the text width).
+uint64_t cell_width_twips(const DocContent& content, const Paragraph& p, const PageFrame& frame);
+
+DocLayout layout_document(const DocContent& content, float zoom, GalleyCache& cache);
+
+}  // namespace quorvel
