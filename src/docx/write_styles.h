@@ -1,0 +1,19 @@
+#pragma once
+// The generated styles, numbering and comments parts.
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+
+#include "doc/document.h"
+
+namespace quorvel {
+
+// The same text for every document.
+std::string write_styles_xml();
+// Bullets as numId 1; numbered list k as numId k + 1, each restarting at 1.
+std::string write_numbering_xml(uint32_t numbered_lists);
+// The started comments the map still holds, in ascending id order.
+std::string write_comments_xml(const std::map<uint16_t, Comment>& comments, const std::set<uint16_t>& started);
+
+}  // namespace quorvel
