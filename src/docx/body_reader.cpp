@@ -1,0 +1,376 @@
+#include "docx/body_reader.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+
+#include "core/language.h"
+#include "core/utf8.h"
+#include "docx/build_paragraph.h"
+#include "docx/objects_reader.h"
+#include "docx/tables_reader.h"
+#include "xml/attributes.h"
+#include "xml/xml_reader.h"
+
+namespace quorvel {
+
+std::optional<char32_t> field_placeholder_char(std::string_view instruction) {
+    size_t i = 0;
+    while (i < instruction.size()) {
+        const size_t n = xml_white_space_at(instruction, i);
+        if (n == 0) break;
+        i += n;
+    }
+    size_t end = i;
+    while (end < instruction.size() && xml_white_space_at(instruction, end) == 0) ++end;
+    std::string word(instruction.substr(i, end - i));
+    if (word.empty()) return std::nullopt;
+    for (char& c : word)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (word == "PAGE") return kPageNumberChar;
+    if (word == "NUMPAGES" || word == "SECTIONPAGES") return kPageCountChar;
+    return std::nullopt;
+}
+
+std::optional<uint32_t> parse_hex_u32(std::string_view text) {
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.empty()) return std::nullopt;
+    uint64_t value = 0;
+    for (char c : text) {
+        int d;
+        if (c >= '0' && c <= '9') {
+            d = c - '0';
+        } else if (c >= 'a' && c <= 'f') {
+            d = c - 'a' + 10;
+        } else if (c >= 'A' && c <= 'F') {
+            d = c - 'A' + 10;
+        } else {
+            return std::nullopt;
+        }
+        value = value * 16 + static_cast<uint64_t>(d);
+        if (value > UINT32_MAX) return std::nullopt;
+    }
+    return static_cast<uint32_t>(value);
+}
+
+std::optional<uint16_t> internal_comment_id(const CommentIdMap& map, std::string_view id) {
+    auto it = map.find(std::string(id));
+    if (it == map.end()) return std::nullopt;
+    return it->second;
+}
+
+void end_comment_range(std::vector<uint16_t>& open, uint16_t id) {
+    open.erase(std::remove(open.begin(), open.end(), id), open.end());
+}
+
+namespace {
+
+struct FieldState {
+    enum Kind { None, Instruction, Result } kind = None;
+    std::string instruction;
+    std::optional<char32_t> placeholder;
+    bool emitted = false;
+};
+
+class BodyReader {
+public:
+    BodyReader(std::string_view text, const BodyReadContext& ctx)
+        : text_(text), ctx_(ctx), styles_{ctx.styles, ctx.numbering, ctx.theme}, reader_(text) {}
+
+    Result<BodyReadResult> run();
+
+private:
+    std::string_view parent() const { return stack_.empty() ? std::string_view() : stack_.back(); }
+    std::string_view grandparent() const {
+        return stack_.size() < 2 ? std::string_view() : stack_[stack_.size() - 2];
+    }
+    void warn(DocWarning w) {
+        if (std::find(result_.warnings.begin(), result_.warnings.end(), w) == result_.warnings.end())
+            result_.warnings.push_back(w);
+    }
+    void push(std::string_view name) {
+        stack_.push_back(name);
+        if (name == "moveFrom") ++move_from_open_;
+    }
+    void add_text(std::string text) {
+        if (!pending_) return;
+        std::optional<uint16_t> comment;
+        if (!open_comments_.empty()) comment = open_comments_.back();
+        pending_->items.emplace_back(TextItem{std::move(text), run_props_, comment});
+    }
+
+    void start(const XmlEvent& ev);
+    void end(const XmlEvent& ev);
+    void text(const XmlEvent& ev);
+    void finish_paragraph();
+    void end_capture();
+    void field_char(std::string_view attributes);
+    void assemble();
+
+    std::string_view text_;
+    const BodyReadContext& ctx_;
+    ParagraphStyles styles_;
+    XmlReader reader_;
+    BodyReadResult result_;
+
+    std::vector<std::string_view> stack_;
+    size_t move_from_open_ = 0;
+    size_t skip_depth_ = 0;
+    size_t capture_depth_ = 0;
+    size_t capture_start_ = 0;
+    bool capture_run_level_ = false;
+    std::optional<PendingParagraph> pending_;
+    RunProps run_props_;
+    std::vector<uint16_t> open_comments_;
+    FieldState field_;
+    bool section_carry_ = false;
+    uint32_t page_width_ = 11906, page_height_ = 16838;
+    uint32_t margin_top_ = 1440, margin_right_ = 1440, margin_bottom_ = 1440, margin_left_ = 1440;
+    TableReadState tables_;
+    std::vector<EmbeddedObject> objects_;
+};
+
+Result<BodyReadResult> BodyReader::run() {
+    if (text_.size() >= 3 && text_.starts_with("\xEF\xBB\xBF")) reader_ = XmlReader(text_.substr(3));
+    for (;;) {
+        XmlEvent ev = xml_next(reader_);
+        switch (ev.kind) {
+        case XmlEvent::Error:
+            return fail(std::string(tr("damaged document", "dokumen rusak")) + ": " + ev.message);
+        case XmlEvent::Eof:
+            assemble();
+            return std::move(result_);
+        case XmlEvent::Start:
+            if (capture_depth_ > 0) {
+                ++capture_depth_;
+            } else if (skip_depth_ > 0) {
+                ++skip_depth_;
+            } else {
+                start(ev);
+            }
+            break;
+        case XmlEvent::End:
+            if (capture_depth_ > 0) {
+                if (--capture_depth_ == 0) end_capture();
+            } else if (skip_depth_ > 0) {
+                --skip_depth_;
+            } else {
+                end(ev);
+            }
+            break;
+        case XmlEvent::Text:
+            if (capture_depth_ == 0 && skip_depth_ == 0) text(ev);
+            break;
+        }
+    }
+}
+
+void BodyReader::start(const XmlEvent& ev) {
+    const std::string_view n = local_name(ev.name);
+    const std::string_view a = ev.attributes;
+    const std::string_view p = parent();
+    const std::string_view g = grandparent();
+    const bool open = pending_.has_value();
+
+    if (n == "r") {
+        run_props_ = RunProps{};
+    } else if (n == "p") {
+        finish_paragraph();
+        pending_.emplace();
+    } else if (is_table_element(n, p)) {
+        table_start(tables_, n, p, a, result_.warnings);
+    } else if ((n == "drawing" || n == "pict" || n == "object" || n == "AlternateContent") && p == "r" && open) {
+        capture_depth_ = 1;
+        capture_start_ = ev.tag_start;
+        capture_run_level_ = true;
+        return;
+    } else if ((n == "oMath" || n == "oMathPara") && p == "p" && open) {
+        capture_depth_ = 1;
+        capture_start_ = ev.tag_start;
+        capture_run_level_ = false;
+        return;
+    } else if (n == "drawing" || n == "pict" || n == "object" || n == "oMath" || n == "oMathPara") {
+        skip_depth_ = 1;
+        return;
+    } else if (n == "AlternateContent") {
+        // Read through: the Choice branch is ordinary content, the Fallback is skipped.
+    } else if (n == "Fallback" || n == "delText" || n == "rPrChange" || n == "pPrChange" || n == "sectPrChange") {
+        skip_depth_ = 1;
+        return;
+    } else if (n == "sectPr" && p == "pPr") {
+        if (pending_) pending_->section_break = true;
+        skip_depth_ = 1;
+        return;
+    } else if (n == "del" || n == "ins" || n == "moveFrom" || n == "moveTo") {
+        warn(kWarningTrackedChanges);
+    } else if (n == "footnoteReference" || n == "endnoteReference") {
+        warn(kWarningFootnotes);
+    } else if (n == "commentRangeStart") {
+        if (auto id = xml_attr(a, "id"))
+            if (auto internal = internal_comment_id(ctx_.comment_ids, id->view())) open_comments_.push_back(*internal);
+    } else if (n == "commentRangeEnd") {
+        if (auto id = xml_attr(a, "id"))
+            if (auto internal = internal_comment_id(ctx_.comment_ids, id->view()))
+                end_comment_range(open_comments_, *internal);
+    } else if ((n == "document" || n == "hdr" || n == "ftr") && stack_.empty()) {
+        result_.root_attributes = std::string(a);
+    } else if (n == "pgSz" && p == "sectPr") {
+        auto w = attr_u32(a, "w");
+        auto h = attr_u32(a, "h");
+        if (w && h && *w >= 2000 && *w <= 50000 && *h >= 2000 && *h <= 50000) {
+            page_width_ = *w;
+            page_height_ = *h;
+        }
+    } else if (n == "pgMar" && p == "sectPr") {
+        // In 64 bits: the absolute value of INT32_MIN does not fit 32.
+        auto margin = [&](std::string_view name, uint32_t& slot) {
+            if (auto v = attr_i32(a, name))
+                slot = static_cast<uint32_t>(std::min<int64_t>(std::llabs(static_cast<int64_t>(*v)), 10000));
+        };
+        margin("top", margin_top_);
+        margin("right", margin_right_);
+        margin("bottom", margin_bottom_);
+        margin("left", margin_left_);
+        result_.header_distance = attr_u32(a, "header");
+        result_.footer_distance = attr_u32(a, "footer");
+    } else if ((n == "headerReference" || n == "footerReference") && p == "sectPr" && g == "body") {
+        auto type = xml_attr(a, "type");
+        auto id = xml_attr(a, "id");
+        if (type && id) result_.header_footer_refs.push_back(HeaderFooterRef{type->str(), id->str(), n == "footerReference"});
+    } else if (n == "titlePg" && p == "sectPr" && g == "body") {
+        result_.title_page = read_on_off(a);
+    } else if (n == "fldChar" && ctx_.header_mode) {
+        field_char(a);
+    } else if (n == "fldSimple" && ctx_.header_mode) {
+        auto instr = xml_attr(a, "instr");
+        field_ = FieldState{FieldState::Result, {}, instr ? field_placeholder_char(instr->view()) : std::nullopt, false};
+    } else if (n == "instrText") {
+        if (!ctx_.header_mode) {
+            skip_depth_ = 1;
+            return;
+        }
+    } else if (p == "rPr" && g == "r" && open) {
+        read_rpr_child(run_props_, n, a);
+    } else if (p == "rPr" && g == "pPr" && open) {
+        read_rpr_child(pending_->mark, n, a);
+    } else if (p == "pPr" && open) {
+        read_ppr_child(pending_->props, n, a);
+    } else if (p == "numPr" && g == "pPr" && open) {
+        read_ppr_child(pending_->props, n, a);
+    } else if (n == "br" && p == "r" && open) {
+        auto type = xml_attr(a, "type");
+        const bool page = type && (type->view() == "page" || type->view() == "column");
+        pending_->items.emplace_back(BreakItem{page});
+    } else if (n == "cr" && p == "r" && open) {
+        pending_->items.emplace_back(BreakItem{false});
+    } else if ((n == "tab" || n == "ptab") && p == "r" && open) {
+        add_text("\t");
+    } else if (n == "noBreakHyphen" && p == "r" && open) {
+        add_text("-");
+    } else if (n == "sym" && p == "r" && open) {
+        if (auto c = xml_attr(a, "char")) {
+            if (auto cp = parse_hex_u32(c->view())) {
+                const bool scalar = *cp <= 0x10FFFF && (*cp < 0xD800 || *cp > 0xDFFF);
+                if (scalar && (*cp < 0xF000 || *cp > 0xF0FF)) {
+                    std::string s;
+                    append_utf8(s, static_cast<char32_t>(*cp));
+                    add_text(std::move(s));
+                }
+            }
+        }
+    }
+    push(n);
+}
+
+void BodyReader::field_char(std::string_view attributes) {
+    auto type = xml_attr(attributes, "fldCharType");
+    if (type && type->view() == "begin") {
+        field_ = FieldState{FieldState::Instruction, {}, std::nullopt, false};
+    } else if (type && type->view() == "separate") {
+        if (field_.kind == FieldState::Instruction) {
+            field_ = FieldState{FieldState::Result, {}, field_placeholder_char(field_.instruction), false};
+        } else {
+            field_ = FieldState{};
+        }
+    } else {
+        field_ = FieldState{};
+    }
+}
+
+void BodyReader::end(const XmlEvent&) {
+    if (stack_.empty()) return;
+    const std::string_view n = stack_.back();
+    stack_.pop_back();
+    if (n == "moveFrom") --move_from_open_;
+    if (n == "p") {
+        finish_paragraph();
+    } else if (n == "tc" || n == "tbl") {
+        table_end(tables_, n, result_.content);
+    } else if (n == "fldSimple") {
+        field_ = FieldState{};
+    }
+}
+
+void BodyReader::text(const XmlEvent& ev) {
+    const std::string_view inner = parent();
+    if (inner == "t") {
+        if (!pending_ || move_from_open_ > 0) return;
+        if (ctx_.header_mode && field_.kind == FieldState::Result && field_.placeholder) {
+            if (field_.emitted) return;
+            std::string s;
+            append_utf8(s, *field_.placeholder);
+            add_text(std::move(s));
+            field_.emitted = true;
+            return;
+        }
+        add_text(ev.text.str());
+    } else if (inner == "instrText") {
+        if (field_.kind == FieldState::Instruction) field_.instruction.append(ev.text.view());
+    }
+}
+
+void BodyReader::end_capture() {
+    const std::string_view base = reader_.text;
+    const std::string_view markup = base.substr(capture_start_, reader_.position - capture_start_);
+    objects_.push_back(scan_object(markup, ctx_.part, capture_run_level_));
+    if (pending_) pending_->items.emplace_back(ObjectItem{static_cast<uint32_t>(objects_.size() - 1)});
+}
+
+void BodyReader::finish_paragraph() {
+    if (!pending_) return;
+    PendingParagraph paragraph = std::move(*pending_);
+    pending_.reset();
+    const CellContext cell = current_cell_context(tables_.frames);
+    const size_t count = build_paragraph(std::move(paragraph), styles_, objects_, result_.content.fonts,
+                                         result_.content.paragraphs, section_carry_, cell.cell, cell.table_style);
+    add_cell_paragraphs(tables_, count);
+}
+
+void BodyReader::assemble() {
+    finish_paragraph();
+    DocContent& c = result_.content;
+    if (c.fonts.names.empty()) c.fonts.names.push_back("Calibri");
+    if (c.paragraphs.empty()) {
+        auto p = std::make_shared<Paragraph>(default_paragraph());
+        p->para_id = next_generation();
+        c.paragraphs.push_back(std::move(p));
+    }
+    c.doc_id = next_generation();
+    c.revision = next_generation();
+    c.page_setup = PageSetup{page_width_, page_height_, margin_top_, margin_right_, margin_bottom_, margin_left_};
+    complete_table_grids(c);
+    c.objects.reserve(objects_.size());
+    for (EmbeddedObject& o : objects_) {
+        o.owner_doc_id = c.doc_id;
+        c.objects.push_back(std::make_shared<const EmbeddedObject>(std::move(o)));
+    }
+}
+
+}  // namespace
+
+Result<BodyReadResult> read_document_body(std::string_view text, const BodyReadContext& context) {
+    BodyReader reader(text, context);
+    return reader.run();
+}
+
+}  // namespace quorvel

@@ -1,0 +1,54 @@
+#pragma once
+// One forward pass over a WordprocessingML part (document, header or footer) into a DocContent.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.h"
+#include "doc/document.h"
+#include "docx/package_extras.h"
+#include "docx/parts.h"
+#include "docx/styles.h"
+
+namespace quorvel {
+
+struct BodyReadContext {
+    const StyleSheet& styles;
+    const NumberingDefs& numbering;
+    const ThemeFonts& theme;
+    const PartContext& part;
+    const CommentIdMap& comment_ids;
+    bool header_mode = false;
+};
+
+struct BodyReadResult {
+    DocContent content;
+    std::vector<DocWarning> warnings;  // unique, first-seen order
+    std::vector<HeaderFooterRef> header_footer_refs;
+    std::string root_attributes;
+    std::optional<uint32_t> header_distance;
+    std::optional<uint32_t> footer_distance;
+    bool title_page = false;
+};
+
+inline constexpr DocWarning kWarningNestedTables = 0;
+inline constexpr DocWarning kWarningFootnotes = 1;
+inline constexpr DocWarning kWarningTrackedChanges = 2;
+
+inline constexpr char32_t kPageNumberChar = U'\uE000';
+inline constexpr char32_t kPageCountChar = U'\uE001';
+
+// Fails only on a fatal XML error ("damaged document: <tokenizer message>").
+Result<BodyReadResult> read_document_body(std::string_view text, const BodyReadContext& context);
+
+// U+E000 for PAGE, U+E001 for NUMPAGES and SECTIONPAGES (first word, ASCII case ignored).
+std::optional<char32_t> field_placeholder_char(std::string_view instruction);
+// Hex digits in either case with an optional '+'; none on overflow or anything else.
+std::optional<uint32_t> parse_hex_u32(std::string_view text);
+std::optional<uint16_t> internal_comment_id(const CommentIdMap& map, std::string_view id);
+// Removes every entry equal to `id`, keeping the others in order.
+void end_comment_range(std::vector<uint16_t>& open, uint16_t id);
+
+}  // namespace quorvel

@@ -1,0 +1,21 @@
+#pragma once
+// Embedded objects (drawings, VML, equations): the captured markup is kept whole and read
+// once more for the kind, size, anchor, picture and visible text.
+#include <optional>
+#include <string_view>
+
+#include "doc/document.h"
+#include "docx/parts.h"
+
+namespace quorvel {
+
+// The picture a relationship id names in the part's package: (lower-case extension, bytes).
+std::optional<PictureData> picture_by_rel_id(const PartContext& part, std::string_view id);
+
+// A VML length in points: "12pt", "1in", or a bare number of pixels (× 0.75).
+std::optional<float> parse_vml_length(std::string_view text);
+
+// The object of one captured markup; owner_doc_id is left for the caller.
+EmbeddedObject scan_object(std::string_view markup, const PartContext& part, bool run_level);
+
+}  // namespace quorvel

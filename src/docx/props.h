@@ -1,0 +1,92 @@
+#pragma once
+// Paragraph and run properties of Word markup as layers of optional fields, and the
+// paragraph being read as a list of run items.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "doc/document.h"
+
+namespace quorvel {
+
+struct LineRule {
+    uint16_t value = 0;
+    bool auto_rule = true;  // false for exact and atLeast
+    friend bool operator==(const LineRule&, const LineRule&) = default;
+};
+
+struct ParaProps {
+    std::optional<std::string> style_id;
+    std::optional<uint32_t> numbering_id;
+    std::optional<int32_t> left_indent;  // twips
+    std::optional<uint16_t> space_before;
+    std::optional<uint16_t> space_after;
+    std::optional<LineRule> line;
+    std::optional<uint8_t> list_level;  // 0..8
+    std::optional<bool> page_break_before;
+    std::optional<Alignment> alignment;
+};
+
+enum class ThemeFont : uint8_t { Minor = 0, Major = 1 };
+
+struct RunProps {
+    std::optional<std::string> char_style_id;
+    // The font is one unit: at most one of the two is set.
+    std::optional<std::string> font_name;
+    std::optional<ThemeFont> theme_font;
+    std::optional<uint16_t> size;  // half-points, 2..3276
+    // Outer optional: set or not; inner: explicitly none or a colour.
+    std::optional<std::optional<Rgb>> color;
+    std::optional<std::optional<Rgb>> highlight;
+    std::optional<bool> bold;
+    std::optional<bool> italic;
+    std::optional<bool> underline;
+    std::optional<bool> strike;
+
+    bool has_font() const { return font_name.has_value() || theme_font.has_value(); }
+};
+
+struct HighlightColor {
+    std::string_view name;
+    Rgb rgb;
+};
+
+// The sixteen named highlight colours, in their standard order.
+extern const std::array<HighlightColor, 16> kHighlightTable;
+
+// The colour of a highlight name (ASCII case-insensitive), or none.
+std::optional<Rgb> highlight_by_name(std::string_view name);
+
+struct TextItem {
+    std::string text;  // UTF-8
+    RunProps props;
+    std::optional<uint16_t> comment;
+};
+
+struct BreakItem {
+    bool page = false;  // page or column break; false for a line break
+};
+
+struct ObjectItem {
+    uint32_t index = 0;
+};
+
+using RunItem = std::variant<TextItem, BreakItem, ObjectItem>;
+
+struct PendingParagraph {
+    std::vector<RunItem> items;
+    ParaProps props;
+    RunProps mark;
+    bool section_break = false;
+};
+
+// One child of w:pPr (or of the w:numPr inside it), by local name and raw attribute text.
+void read_ppr_child(ParaProps& props, std::string_view local, std::string_view attributes);
+// One child of w:rPr.
+void read_rpr_child(RunProps& props, std::string_view local, std::string_view attributes);
+
+}  // namespace quorvel

@@ -1,0 +1,69 @@
+#pragma once
+// Readers of the supporting parts of a package: styles, numbering, theme, comments, settings.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "doc/document.h"
+#include "docx/props.h"
+
+namespace quorvel {
+
+struct StyleDef {
+    std::string name;  // lower-cased w:name
+    std::optional<std::string> based_on;
+    ParaProps para;
+    RunProps run;
+};
+
+struct StyleSheet {
+    std::optional<std::string> default_paragraph_style;
+    ParaProps default_para;
+    RunProps default_run;
+    std::unordered_map<std::string, StyleDef> styles;  // by styleId
+};
+
+struct NumberingDefs {
+    std::unordered_map<uint32_t, uint32_t> nums;  // numId -> abstractNumId
+    // (abstractNumId << 8 | level) -> numFmt as written
+    std::unordered_map<uint64_t, std::string> level_formats;
+
+    static uint64_t level_key(uint32_t abstract_id, uint8_t level) {
+        return (static_cast<uint64_t>(abstract_id) << 8) | level;
+    }
+    const std::string* level_format(uint32_t abstract_id, uint8_t level) const {
+        auto it = level_formats.find(level_key(abstract_id, level));
+        return it == level_formats.end() ? nullptr : &it->second;
+    }
+};
+
+struct ThemeFonts {
+    std::optional<std::string> minor;  // body
+    std::optional<std::string> major;  // headings
+};
+
+struct RawComment {
+    std::string id;
+    std::string author;
+    std::string initials;
+    std::string date;
+    std::string text;
+};
+
+// Comment w:id text -> internal comment id (position in the comments part).
+using CommentIdMap = std::unordered_map<std::string, uint16_t>;
+
+StyleSheet read_styles(std::string_view text);
+NumberingDefs read_numbering(std::string_view text);
+ThemeFonts read_theme(std::string_view text);
+std::vector<RawComment> read_comments(std::string_view text);
+CommentIdMap comment_id_map(const std::vector<RawComment>& comments);
+std::map<uint16_t, Comment> comments_map(const std::vector<RawComment>& comments);
+// The even/odd headers flag of the settings part, by a plain text search.
+bool settings_even_odd(std::string_view text);
+
+}  // namespace quorvel
