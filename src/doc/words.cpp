@@ -20,6 +20,7 @@ uint8_t char_class(char32_t cp) {
 }
 
 Position next_word_position(const DocContent& content, Position position) {
+    position = clamp_position(content, position);
     const auto& chars = content.para(position.paragraph).chars;
     const size_t n = chars.size();
     size_t o = position.offset;
@@ -37,6 +38,7 @@ Position next_word_position(const DocContent& content, Position position) {
 }
 
 Position previous_word_position(const DocContent& content, Position position) {
+    position = clamp_position(content, position);
     const size_t p = position.paragraph;
     size_t o = position.offset;
     if (o == 0) {
@@ -44,7 +46,6 @@ Position previous_word_position(const DocContent& content, Position position) {
         return Position{0, 0};
     }
     const auto& chars = content.para(p).chars;
-    o = std::min(o, chars.size());
     while (o > 0 && char_class(chars[o - 1]) == kClassSpace) --o;
     if (o == 0) return Position{p, 0};
     const uint8_t c = char_class(chars[o - 1]);
@@ -53,6 +54,7 @@ Position previous_word_position(const DocContent& content, Position position) {
 }
 
 std::pair<Position, Position> word_range_at(const DocContent& content, Position position) {
+    position = clamp_position(content, position);
     const size_t p = position.paragraph;
     const auto& chars = content.para(p).chars;
     const size_t n = chars.size();
