@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -105,7 +106,11 @@ std::string thread_name() {
 
 std::string short_file(const char* file) {
     std::string_view f(file);
-    size_t at = f.rfind("/src/");
+    // Relative to the source tree: from the last "src/" or "tests/" folder on.
+    size_t src = f.rfind("/src/"), tests = f.rfind("/tests/");
+    size_t at = src == std::string_view::npos ? tests
+                : tests == std::string_view::npos ? src
+                                                  : std::max(src, tests);
     return std::string(at == std::string_view::npos ? f : f.substr(at + 1));
 }
 

@@ -1,7 +1,5 @@
 #include "app/language_decision.h"
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -62,26 +60,14 @@ Language language_from_ui_language_id(uint16_t language_id) {
     return (language_id & 0x3FF) == kLangIndonesian ? Language::Indonesian : Language::English;
 }
 
-namespace {
-
-std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
-}
-
-}  // namespace
-
 Language decide_language(const LanguageSources& sources) {
     if (sources.settings_file) {
-        if (auto text = read_whole_file(*sources.settings_file)) {
+        if (auto text = read_file_bytes(*sources.settings_file)) {
             if (auto lang = language_from_settings_text(*text)) return *lang;
         }
     }
     if (sources.ini_file) {
-        if (auto text = read_whole_file(*sources.ini_file)) {
+        if (auto text = read_file_bytes(*sources.ini_file)) {
             if (auto lang = language_from_ini_text(*text)) return *lang;
         }
     }

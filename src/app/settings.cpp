@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 #include "app/os_services.h"
@@ -31,17 +29,6 @@ std::optional<fs::path> recent_files_path() {
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
-// None when the file is missing or cannot be read.
-std::optional<std::string> read_whole_file(const fs::path& path) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
-}
 
 bool write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -84,7 +71,7 @@ std::string format_json(const nlohmann::json& value) {
 
 void merge_setting(const fs::path& file, const std::string& key, const std::string& value) {
     nlohmann::json object = nlohmann::json::object();
-    if (std::optional<std::string> bytes = read_whole_file(file)) {
+    if (std::optional<std::string> bytes = read_file_bytes(file)) {
         if (auto parsed = parse_json_object(*bytes)) {
             object = std::move(*parsed);
         } else {
@@ -109,7 +96,7 @@ void save_language(Language language) {
 std::optional<std::string> stored_author() {
     auto file = settings_path();
     if (!file) return std::nullopt;
-    auto bytes = read_whole_file(*file);
+    auto bytes = read_file_bytes(*file);
     if (!bytes) return std::nullopt;
     auto object = parse_json_object(*bytes);
     if (!object) return std::nullopt;
@@ -119,7 +106,7 @@ std::optional<std::string> stored_author() {
 }
 
 std::vector<std::string> load_recent_files_from(const fs::path& file) {
-    auto bytes = read_whole_file(file);
+    auto bytes = read_file_bytes(file);
     if (!bytes || !is_valid_utf8(*bytes) || bytes->starts_with(kUtf8Bom)) return {};
     nlohmann::json value = nlohmann::json::parse(*bytes, nullptr, false);
     if (value.is_discarded() || !value.is_array()) return {};
