@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include "doc/doc_helpers.h"
+#include "doc/editing.h"
+#include "editor/page_view.h"
+#include "gui/font_registry.h"
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+class CountingTextures : public TextureBackend {
+public:
+    TextureId create_rgba(int w, int h, const uint8_t*) override {
+        sizes.emplace_back(w, h);
+        return TextureId{++next};
+    }
+    void destroy(TextureId) override { ++destroyed; }
+    std::vector<std::pair<int, int>> sizes;
+    uintptr_t next = 0;
+    int destroyed = 0;
+};
+
+std::shared_ptr<DocContent> body_with(const std::string& text) {
+    auto b = std::make_shared<DocContent>(doc_with({text}));
+    return b;
+}
+
+std::string text_of_layout(const DocLayout& l) {
+    std::string out;
+    for (const auto& g : l.galleys)
+        for (const auto& glyph : g->glyphs) append_utf8(out, glyph.chr);
+    return out;
+}
+
+// A PNG whose header reads but which holds no image data.
+std::string damaged_png() {
+    std::string b = "\x89PNG\r\n\x1a\n";
+    b += std::string("\0\0\0\x0d", 4) + "IHDR";
+    b += std::string("\0\0\0\x04\0\0\0\x04\x08\x02\0\0\0", 13);
+    b += std::string(4, '\0');  // CRC
+    b += std::string("\0\0\0\0", 4) + "IEND" + std::string(4, '\0');
+    return b;
+}
+
+// A valid 24-bit BMP of w x h.
+std::string bmp(uint32_t w, uint32_t h) {
+    const uint32_t row = (w * 3 + 3) & ~3u;
+    std::string b(54 + row * h, '\0');
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, static_cast<uint32_t>(b.size()));
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, w);
+    put32(22, h);
+    b[26] = 1;
+    b[28] = 24;
+    return b;
+}
+
+class PageViewTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { FontRegistry::global().add_default_fonts(); }
+};
+
+}  // namespace
+
+TEST_F(PageViewTest, SlotChoice) {
+    HeaderFooters hf;
+    struct Case { bool title; bool even_odd; uint64_t page; uint64_t slot; } cases[] = {
+        {false, false, 0, 0}, {true, false, 0, 1}, {true, false, 1, 0},
+        {false, true, 1, 2},  {false, true, 2, 0}, {true, true, 0, 1}, {true, true, 3, 2},
+    };
+    for (auto c : cases) {
+        hf.title_page = c.title;
+        hf.even_odd = c.even_odd;
+        EXPECT_EQ(header_footer_slot(hf, c.page), c.slot) << c.page;
+    }
+    // An empty chosen slot shows nothing: the default is not used in its place.
+    hf.headers[0] = body_with("default");
+    EXPECT_EQ(header_footer_body(hf, 0, 1), nullptr);
+    EXPECT_NE(header_footer_body(hf, 0, 0), nullptr);
+}
+
+TEST_F(PageViewTest, PageFieldsFilledPerPageAndCached) {
+    Doc doc = make_doc(new_document());
+    auto footer = std::make_shared<DocContent>(new_document());
+    CharFormat bold;
+    bold.bold = true;
+    insert_text(*footer, {0, 0}, "Page \xEE\x80\x80 of \xEE\x80\x81", bold);
+    const DocContent& body = *footer;
+
+    auto l3 = header_footer_layout(doc, body, 1, 0, 2, 5);
+    EXPECT_EQ(text_of_layout(*l3), "Page 3 of 5");
+    EXPECT_TRUE(l3->galleys[0]->styles[0].size_px > 0);
+    EXPECT_EQ(header_footer_layout(doc, body, 1, 0, 2, 5), l3);  // kept
+    EXPECT_NE(header_footer_layout(doc, body, 1, 0, 3, 5), l3);
+    // Another page count: old entries of this body are dropped.
+    auto l3b = header_footer_layout(doc, body, 1, 0, 2, 12);
+    EXPECT_EQ(text_of_layout(*l3b), "Page 3 of 12");
+    EXPECT_EQ(doc.header_footer_cache->entries.size(), 1u);
+    // The body itself never changes.
+    EXPECT_EQ(body.para(0).chars[5], 0xE000u);
+
+    // A body without fields has one entry for every page.
+    auto plain = body_with("Report");
+    auto a = header_footer_layout(doc, *plain, 0, 0, 0, 12);
+    EXPECT_EQ(header_footer_layout(doc, *plain, 0, 0, 7, 12), a);
+}
+
+TEST_F(PageViewTest, CacheDroppedWhenZoomOrPageSetupChanges) {
+    Doc doc = make_doc(new_document());
+    auto plain = body_with("Report");
+    check_header_footer_cache(doc);
+    auto a = header_footer_layout(doc, *plain, 0, 0, 0, 1);
+    check_header_footer_cache(doc);
+    EXPECT_EQ(header_footer_layout(doc, *plain, 0, 0, 0, 1), a);
+    doc.zoom = 2.0f;
+    check_header_footer_cache(doc);
+    EXPECT_TRUE(doc.header_footer_cache->entries.empty());
+    auto b = header_footer_layout(doc, *plain, 0, 0, 0, 1);
+    doc.content.page_setup.left = 720;
+    check_header_footer_cache(doc);
+    EXPECT_TRUE(doc.header_footer_cache->entries.empty());
+    EXPECT_NE(header_footer_layout(doc, *plain, 0, 0, 0, 1), b);
+}
+
+TEST_F(PageViewTest, PicturesQueuedOnceDecodedShrunkAndDamagedMarked) {
+    DocContent c = new_document();
+    auto good = std::make_shared<EmbeddedObject>();
+    good->picture = PictureData{"bmp", std::make_shared<const std::string>(bmp(3000, 1200))};
+    auto bad = std::make_shared<EmbeddedObject>();
+    bad->picture = PictureData{"png", std::make_shared<const std::string>(damaged_png())};
+    auto box = std::make_shared<EmbeddedObject>();
+    box->kind = ObjectKind::TextBox;
+    c.objects = {good, bad, box};
+
+    TextureCache cache;
+    CountingTextures backend;
+    std::vector<TextureJob> jobs;
+    for (uint32_t i = 0; i < 4; ++i) queue_picture_texture(jobs, c, i, cache);  // 2: no picture, 3: out of range
+    queue_picture_texture(jobs, c, 0, cache);                                    // queued once
+    ASSERT_EQ(jobs.size(), 2u);
+    EXPECT_EQ(decode_texture_jobs(jobs, cache, backend), 0u);
+    ASSERT_EQ(backend.sizes.size(), 1u);
+    EXPECT_EQ(backend.sizes[0], (std::pair<int, int>{2048, 819}));
+    ASSERT_TRUE(cache.find(c.doc_id, 0));
+    EXPECT_TRUE(cache.find(c.doc_id, 0)->texture);
+    ASSERT_TRUE(cache.find(c.doc_id, 1));
+    EXPECT_TRUE(cache.find(c.doc_id, 1)->failed);
+    // Neither is queued again.
+    queue_picture_texture(jobs, c, 0, cache);
+    queue_picture_texture(jobs, c, 1, cache);
+    EXPECT_TRUE(jobs.empty());
+    EXPECT_EQ(texture_name(7, 0), "gambar-7-0");
+}
+
+TEST_F(PageViewTest, DecodingIsSpreadOverFrames) {
+    DocContent c = new_document();
+    for (int i = 0; i < 10; ++i) {
+        auto o = std::make_shared<EmbeddedObject>();
+        o->picture = PictureData{"bmp", std::make_shared<const std::string>(bmp(2, 2))};
+        c.objects.push_back(o);
+    }
+    TextureCache cache;
+    CountingTextures backend;
+    std::vector<TextureJob> jobs;
+    for (uint32_t i = 0; i < 10; ++i) queue_picture_texture(jobs, c, i, cache);
+    EXPECT_EQ(decode_texture_jobs(jobs, cache, backend, 4), 6u);
+    EXPECT_EQ(backend.sizes.size(), 4u);
+}
+
+TEST_F(PageViewTest, VisiblePagesFromClip) {
+    DocLayout l;
+    l.page_count = 10;
+    l.page_width = 800;
+    l.page_height = 1000;
+    PageGeometry g{0, 0, 1000, 100000, 10, 100, 1000};
+    // Page i spans [20 + i*1020, 1020 + i*1020].
+    EXPECT_EQ(visible_pages(l, g, Rect{0, 0, 1000, 600}), (std::pair<uint64_t, uint64_t>{0, 1}));
+    EXPECT_EQ(visible_pages(l, g, Rect{0, 1030, 1000, 2100}), (std::pair<uint64_t, uint64_t>{1, 3}));
+    EXPECT_EQ(visible_pages(l, g, Rect{0, 1025, 1000, 1035}), (std::pair<uint64_t, uint64_t>{1, 1}));  // only the gap
+    EXPECT_EQ(visible_pages(l, g, Rect{0, 1030, 1000, 1045}), (std::pair<uint64_t, uint64_t>{1, 2}));
+    EXPECT_EQ(visible_pages(l, g, Rect{0, 50000, 1000, 60000}), (std::pair<uint64_t, uint64_t>{10, 10}));
+    EXPECT_EQ(visible_pages(l, g, Rect{950, 0, 1000, 600}), (std::pair<uint64_t, uint64_t>{0, 0}));  // right of the page
+}
