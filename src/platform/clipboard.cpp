@@ -11,12 +11,6 @@
 
 namespace quorvel {
 
-std::string without_nul(std::string_view text) {
-    std::string out(text);
-    std::erase(out, '\0');
-    return out;
-}
-
 namespace {
 
 // The value of "Key:digits" on a header line, or -1.

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/error.h"
+#include "platform/c_string.h"
 
 namespace quorvel {
 
@@ -26,9 +27,6 @@ std::unique_ptr<Clipboard> make_system_clipboard();
 // The HTML document inside CF_HTML bytes: the bytes from StartHTML up to EndHTML of its
 // header, else from StartFragment up to EndFragment; none when the header is unusable.
 std::optional<std::string_view> cf_html_document(std::string_view cf_html);
-
-// Removes NUL characters, which C-string interfaces would take for the end of the text.
-std::string without_nul(std::string_view text);
 
 // A clipboard held in memory for tests.
 class FakeClipboard : public Clipboard {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "core/language.h"
-#include "platform/clipboard.h"
+#include "platform/c_string.h"
 #include "platform/gtk_session.h"
 
 namespace quorvel {
