@@ -1,0 +1,259 @@
+// Saving and opening again: the model survives, and a second save repeats the bytes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "docx/open_docx.h"
+#include "docx/package_extras.h"
+#include "docx/save_docx.h"
+#include "write_test_helpers.h"
+
+namespace quorvel {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string describe(const FontTable& fonts, const CharFormat& f) {
+    std::ostringstream out;
+    out << fonts.name_of(f.font) << " size " << f.size << (f.bold ? " b" : "") << (f.italic ? " i" : "")
+        << (f.underline ? " u" : "") << (f.strike ? " s" : "");
+    if (f.color) out << " color " << int(f.color->r) << "," << int(f.color->g) << "," << int(f.color->b);
+    if (f.highlight) out << " hl " << int(f.highlight->r) << "," << int(f.highlight->g) << "," << int(f.highlight->b);
+    if (f.comment) out << " comment " << *f.comment;
+    return out.str();
+}
+
+std::string describe(const ParagraphFormat& f) {
+    std::ostringstream out;
+    out << "line " << f.line_spacing << " before " << f.space_before << " after " << f.space_after << " level "
+        << int(f.list_level) << " style " << int(f.style) << " align " << int(f.alignment) << " list "
+        << int(f.list_kind) << (f.page_break_before ? " break" : "");
+    return out.str();
+}
+
+std::string describe(const std::optional<TableCell>& c) {
+    if (!c) return "body";
+    std::ostringstream out;
+    out << "cell " << c->row << "," << c->column << " span " << c->grid_span << " merge " << int(c->vertical_merge);
+    return out.str();
+}
+
+// Paragraphs, formats (fonts by name), tables, comments and page setup.
+void expect_same_model(const DocContent& a, const DocContent& b, bool compare_marks = true) {
+    ASSERT_EQ(a.paragraphs.size(), b.paragraphs.size()) << test::texts(a) << "\n" << test::texts(b);
+    std::map<uint32_t, uint32_t> table_ids;  // ids are drawn anew by the reader
+    for (size_t i = 0; i < a.size(); ++i) {
+        const Paragraph& p = a.para(i);
+        const Paragraph& q = b.para(i);
+        EXPECT_EQ(test::text_of(p), test::text_of(q)) << "paragraph " << i;
+        EXPECT_EQ(describe(p.format), describe(q.format)) << "paragraph " << i;
+        EXPECT_EQ(describe(p.table_cell), describe(q.table_cell)) << "paragraph " << i;
+        if (p.table_cell && q.table_cell) {
+            auto [it, fresh] = table_ids.try_emplace(p.table_cell->table_id, q.table_cell->table_id);
+            EXPECT_EQ(it->second, q.table_cell->table_id) << "paragraph " << i;
+        }
+        EXPECT_EQ(p.inline_object.has_value(), q.inline_object.has_value()) << "paragraph " << i;
+        EXPECT_EQ(p.anchored.size(), q.anchored.size()) << "paragraph " << i;
+        for (size_t k = 0; k < std::min(p.formats.size(), q.formats.size()); ++k)
+            EXPECT_EQ(describe(a.fonts, p.formats[k]), describe(b.fonts, q.formats[k]))
+                << "paragraph " << i << " offset " << k;
+        if (compare_marks) {
+            CharFormat pm = p.mark_format, qm = q.mark_format;
+            pm.comment.reset();
+            qm.comment.reset();
+            EXPECT_EQ(describe(a.fonts, pm), describe(b.fonts, qm)) << "mark of paragraph " << i;
+        }
+    }
+    for (const auto& [id, info] : a.tables) {
+        if (!table_ids.contains(id)) continue;
+        auto found = b.tables.find(table_ids[id]);
+        ASSERT_NE(found, b.tables.end()) << "table " << id;
+        EXPECT_EQ(found->second, info) << "table " << id;
+    }
+    // Comments that no character carries (replies, point comments) have no range to save.
+    std::map<uint16_t, Comment> anchored;
+    for (const ParagraphRef& p : a.paragraphs)
+        for (const CharFormat& f : p->formats)
+            if (f.comment && a.comments.contains(*f.comment)) anchored[*f.comment] = a.comments.at(*f.comment);
+    EXPECT_EQ(anchored, b.comments);
+    EXPECT_EQ(a.page_setup, b.page_setup);
+}
+
+Result<DocContent> reopen(const std::string& bytes) {
+    auto opened = open_docx(bytes);
+    if (!opened) return std::unexpected(opened.error());
+    return std::move(opened->content);
+}
+
+DocContent save_and_open(const DocContent& content) {
+    auto bytes = save_docx(content);
+    EXPECT_TRUE(bytes.has_value());
+    auto opened = reopen(bytes ? *bytes : std::string());
+    EXPECT_TRUE(opened.has_value()) << (opened ? "" : opened.error().message());
+    return opened ? std::move(*opened) : new_document();
+}
+
+TEST(RoundTrip, NewDocumentGivesTheSameModel) {
+    const DocContent original = test::rich_document();
+    const DocContent reopened = save_and_open(original);
+    expect_same_model(original, reopened);
+    // The picture comes back with its bytes and size.
+    ASSERT_EQ(reopened.objects.size(), 1u);
+    const EmbeddedObject& picture = *reopened.objects[0];
+    ASSERT_TRUE(picture.picture.has_value());
+    EXPECT_EQ(*picture.picture->bytes, test::tiny_png());
+    EXPECT_EQ(picture.cx, original.objects[0]->cx);
+    EXPECT_EQ(picture.cy, original.objects[0]->cy);
+}
+
+TEST(RoundTrip, SaveOpenSaveRepeatsTheBytes) {
+    for (const DocContent& original : {new_document(), test::rich_document()}) {
+        auto first = save_docx(original);
+        ASSERT_TRUE(first.has_value());
+        auto reopened = reopen(*first);
+        ASSERT_TRUE(reopened.has_value());
+        auto second = save_docx(*reopened);
+        ASSERT_TRUE(second.has_value());
+        if (*first != *second) {
+            const auto a = test::read_package(*first);
+            const auto b = test::read_package(*second);
+            EXPECT_EQ(a.names, b.names);
+            for (const auto& [name, bytes] : a.bytes) {
+                auto other = b.bytes.find(name);
+                if (other != b.bytes.end()) EXPECT_EQ(bytes, other->second) << name;
+            }
+            ADD_FAILURE() << "the second save differs";
+        }
+    }
+}
+
+TEST(RoundTrip, OpenSaveOpenKeepsAnOpenedPackage) {
+    auto first = save_docx(test::rich_document());
+    ASSERT_TRUE(first.has_value());
+    auto opened = reopen(*first);
+    ASSERT_TRUE(opened.has_value());
+    const DocContent again = save_and_open(*opened);
+    expect_same_model(*opened, again);
+    ASSERT_EQ(again.objects.size(), opened->objects.size());
+    ASSERT_TRUE(again.objects[0]->picture.has_value());
+    EXPECT_EQ(*again.objects[0]->picture->bytes, test::tiny_png());
+}
+
+TEST(RoundTrip, HeadersFootersAndPageSetupSurvive) {
+    // A package with a header, a footer and a title page, as another program would write it.
+    DocContent content = test::doc_with({"body"});
+    auto extras = std::make_shared<PackageExtras>();
+    const std::string ns = R"( xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main")";
+    extras->kept_parts = {
+        {"word/header1.xml", std::make_shared<const std::string>(test::kDeclaration + "<w:hdr" + ns +
+                                                                 "><w:p><w:r><w:t>Head</w:t></w:r></w:p></w:hdr>")},
+        {"word/footer1.xml", std::make_shared<const std::string>(test::kDeclaration + "<w:ftr" + ns +
+                                                                 "><w:p><w:r><w:t>Foot</w:t></w:r></w:p></w:ftr>")},
+    };
+    const std::string rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    extras->kept_relationships = {{"rId8", rel + "header", "header1.xml", false},
+                                  {"rId9", rel + "footer", "footer1.xml", false}};
+    extras->content_type_overrides = {
+        {"/word/header1.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.header+xml"},
+        {"/word/footer1.xml", "application/vnd.openxmlformats-officedocument.wordprocessingml.footer+xml"}};
+    extras->header_footer_refs = {{"default", "rId8", false}, {"first", "rId9", true}};
+    extras->header_distance = 400;
+    extras->footer_distance = 500;
+    extras->title_page = true;
+    content.package_extras = extras;
+    content.page_setup = PageSetup{12240, 15840, 1000, 900, 800, 700};
+
+    for (int round = 0; round < 2; ++round) {
+        content = save_and_open(content);
+        ASSERT_TRUE(content.package_extras);
+        const PackageExtras& kept = *content.package_extras;
+        EXPECT_EQ(kept.header_footer_refs.size(), 2u);
+        EXPECT_EQ(kept.header_distance, 400u);
+        EXPECT_EQ(kept.footer_distance, 500u);
+        EXPECT_TRUE(kept.title_page);
+        EXPECT_TRUE(kept.kept_parts.contains("word/header1.xml"));
+        EXPECT_EQ(content.page_setup, (PageSetup{12240, 15840, 1000, 900, 800, 700}));
+        ASSERT_TRUE(content.header_footers);
+        ASSERT_TRUE(content.header_footers->headers[0]);
+        EXPECT_EQ(test::texts(*content.header_footers->headers[0]), "Head");
+        ASSERT_TRUE(content.header_footers->footers[1]);
+        EXPECT_EQ(test::texts(*content.header_footers->footers[1]), "Foot");
+        EXPECT_EQ(test::texts(content), "body");
+    }
+}
+
+TEST(RoundTrip, PicturesInsertedAfterReopeningGetFreeNames) {
+    // Save with two pictures, drop the first one's paragraph, reopen, insert another picture:
+    // every later save must still succeed and keep every picture.
+    DocContent content = new_document();
+    content.paragraphs.clear();
+    test::add_picture(content, "png", test::tiny_png());
+    test::add_picture(content, "png", test::tiny_png() + "second");
+    content.paragraphs = {test::make_object_para(1), test::make_para("text")};
+    DocContent reopened = save_and_open(content);
+    ASSERT_EQ(reopened.objects.size(), 1u);
+    test::add_picture(reopened, "png", test::tiny_png() + "third");
+    reopened.paragraphs.push_back(test::make_object_para(1));
+    for (int round = 0; round < 3; ++round) {
+        auto bytes = save_docx(reopened);
+        ASSERT_TRUE(bytes.has_value()) << bytes.error().message();
+        const auto package = test::read_package(*bytes);
+        std::set<std::string> media;
+        for (const auto& [name, data] : package.bytes)
+            if (name.starts_with("word/media/")) media.insert(data);
+        EXPECT_EQ(media, (std::set<std::string>{test::tiny_png() + "second", test::tiny_png() + "third"}));
+        auto next = reopen(*bytes);
+        ASSERT_TRUE(next.has_value());
+        reopened = std::move(*next);
+        ASSERT_EQ(reopened.objects.size(), 2u);
+    }
+}
+
+TEST(RoundTrip, CommentAddedAfterReopening) {
+    DocContent content = test::doc_with({"abc", "def"});
+    DocContent reopened = save_and_open(content);
+    paragraph_mut(reopened, 1).formats[1].comment = 3;
+    reopened.comments[3] = Comment{"Me", "M", "", "late"};
+    const DocContent again = save_and_open(reopened);
+    EXPECT_EQ(again.comments.size(), 1u);
+    EXPECT_EQ(again.comments.begin()->second.text, "late");
+}
+
+std::vector<fs::path> corpus_files() {
+    std::vector<fs::path> files;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(QUORVEL_CORPUS_DIR, error))
+        if (entry.path().extension() == ".docx") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(RoundTrip, CorpusSurvivesOpenSaveOpen) {
+    const std::vector<fs::path> files = corpus_files();
+    if (files.empty()) GTEST_SKIP() << "no corpus at " << QUORVEL_CORPUS_DIR;
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.filename().string());
+        auto opened = reopen(read_file(file));
+        ASSERT_TRUE(opened.has_value()) << opened.error().message();
+        auto saved = save_docx(*opened);
+        ASSERT_TRUE(saved.has_value()) << saved.error().message();
+        auto again = reopen(*saved);
+        ASSERT_TRUE(again.has_value()) << again.error().message();
+        expect_same_model(*opened, *again, false);
+        EXPECT_EQ(opened->objects.size(), again->objects.size());
+        EXPECT_EQ(opened->header_footers != nullptr, again->header_footers != nullptr);
+        auto third = save_docx(*again);
+        ASSERT_TRUE(third.has_value());
+        EXPECT_EQ(test::read_package(*third).names, test::read_package(*saved).names);
+    }
+}
+
+}  // namespace
+}  // namespace quorvel
