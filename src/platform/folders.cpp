@@ -64,7 +64,7 @@ Folders system_folders() {
 }
 
 Result<std::filesystem::path> private_temp_folder(const std::filesystem::path& temp, std::string_view name) {
-    std::filesystem::path folder = temp / std::string(name);
+    std::filesystem::path folder = temp / fmt::format("{}-{}", name, geteuid());
     std::string shown = folder.string();
     if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return system_error(errno, fmt::format(fmt::runtime(tr("cannot create {}", "tidak bisa membuat {}")), shown));

@@ -21,9 +21,10 @@ struct Folders {
 // are ignored, as the XDG rules ask. A folder is none when not even a home is known.
 Folders system_folders();
 
-// A folder of our own inside temp, made 0700 when missing. An existing one must be a
-// real folder (not a link) owned by this user with no access for others; anything
-// else is refused, so that nobody can plant files where we look for them.
+// A folder of our own inside temp, "<name>-<uid>" so that users sharing /tmp do not
+// collide, made 0700 when missing. An existing one must be a real folder (not a link)
+// owned by this user with no access for others; anything else is refused, so that
+// nobody can plant files where we look for them.
 Result<std::filesystem::path> private_temp_folder(const std::filesystem::path& temp, std::string_view name);
 
 // The running executable's own path.

@@ -68,7 +68,7 @@ protected:
 TEST_F(PrivateTemp, CreatesOwnFolderAndReusesIt) {
     auto folder = private_temp_folder(root, "Quorvel");
     ASSERT_TRUE(folder) << folder.error().message();
-    EXPECT_EQ(*folder, root / "Quorvel");
+    EXPECT_EQ(*folder, root / ("Quorvel-" + std::to_string(geteuid())));
     struct stat info {};
     ASSERT_EQ(stat(folder->c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
@@ -77,12 +77,13 @@ TEST_F(PrivateTemp, CreatesOwnFolderAndReusesIt) {
 }
 
 TEST_F(PrivateTemp, RefusesWhatOthersCouldHavePlanted) {
-    fs::create_directory(root / "open");
-    chmod((root / "open").c_str(), 0755);
+    const std::string uid = "-" + std::to_string(geteuid());
+    fs::create_directory(root / ("open" + uid));
+    chmod((root / ("open" + uid)).c_str(), 0755);
     fs::create_directory(root / "target");
     chmod((root / "target").c_str(), 0700);
-    fs::create_directory_symlink(root / "target", root / "link");
-    { std::FILE* f = std::fopen((root / "file").c_str(), "w"); std::fclose(f); }
+    fs::create_directory_symlink(root / "target", root / ("link" + uid));
+    { std::FILE* f = std::fopen((root / ("file" + uid)).c_str(), "w"); std::fclose(f); }
     for (const char* name : {"open", "link", "file"}) EXPECT_FALSE(private_temp_folder(root, name)) << name;
     EXPECT_FALSE(private_temp_folder(root / "missing" / "deeper", "x"));
 }
