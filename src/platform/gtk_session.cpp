@@ -13,6 +13,9 @@ bool ensure_gtk() {
         // GTK would otherwise switch the C locale of the whole process, changing how
         // numbers are parsed and printed everywhere.
         gtk_disable_setlocale();
+        // The window is SDL's X11 window (XWayland on Wayland desktops); a Wayland GTK
+        // connection without a focused surface of its own could not take the clipboard.
+        gdk_set_allowed_backends("x11,*");
         state = gtk_init_check(nullptr, nullptr) ? GtkState::Ready : GtkState::Unavailable;
     }
     return state == GtkState::Ready;
