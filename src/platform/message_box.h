@@ -15,7 +15,8 @@ public:
     virtual void show_error(std::string_view title, std::string_view text) = 0;
 };
 
-// SDL's message box; callable before SDL is initialised and from any thread.
+// SDL's message box; callable before SDL is initialised. SDL asks for the main
+// thread, since the box has no parent window.
 std::unique_ptr<MessageBox> make_system_message_box();
 
 class FakeMessageBox : public MessageBox {
