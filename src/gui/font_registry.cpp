@@ -71,6 +71,13 @@ Result<FontFaceRef> FontFace::create(std::string name, FontBytes bytes, unsigned
         f->descender_ = -0.2f * f->upem_;
         f->line_gap_ = 0;
     }
+    hb_position_t pos = 0;
+    f->underline_pos_ = hb_ot_metrics_get_position(f->font_, HB_OT_METRICS_TAG_UNDERLINE_OFFSET, &pos)
+                            ? static_cast<float>(pos)
+                            : -0.1f * f->upem_;
+    f->strikeout_pos_ = hb_ot_metrics_get_position(f->font_, HB_OT_METRICS_TAG_STRIKEOUT_OFFSET, &pos) && pos > 0
+                            ? static_cast<float>(pos)
+                            : 0.3f * f->upem_;
     return f;
 }
 

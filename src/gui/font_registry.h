@@ -53,6 +53,9 @@ public:
     float ascent(float px) const { return ascender_ * px / upem_; }
     // Ascender to descender plus line gap: the height of one row of this face.
     float height(float px) const { return (ascender_ - descender_ + line_gap_) * px / upem_; }
+    // Offsets of the underline and strikethrough centre lines below the baseline (y down).
+    float underline_offset(float px) const { return -underline_pos_ * px / upem_; }
+    float strikeout_offset(float px) const { return -strikeout_pos_ * px / upem_; }
 
 private:
     FontFace() = default;
@@ -63,6 +66,7 @@ private:
     hb_font_t* font_ = nullptr;
     float upem_ = 1000;
     float ascender_ = 0, descender_ = 0, line_gap_ = 0;  // font units; descender negative
+    float underline_pos_ = 0, strikeout_pos_ = 0;        // font units, y up
 };
 
 using FontFaceRef = std::shared_ptr<const FontFace>;

@@ -359,6 +359,7 @@ private:
                 gl.ascent = cp.ascent;
                 gl.height = cp.height;
                 gl.section = cp.sec;
+                gl.face = cp.face >= 0 ? static_cast<uint16_t>(cp.face) : kNoFace;
                 gl.first_drawn = static_cast<uint32_t>(g_->drawn.size());
                 gl.drawn_count = cp.drawn_count;
                 for (uint32_t d = 0; d < cp.drawn_count; ++d) {

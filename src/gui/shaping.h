@@ -50,6 +50,8 @@ struct ShapeRequest {
     bool justify = false;  // stretch every row but the last to the wrap width
 };
 
+inline constexpr uint16_t kNoFace = 0xFFFF;
+
 // One code point of the text.
 struct Glyph {
     char32_t chr = 0;
@@ -59,6 +61,7 @@ struct Glyph {
     float ascent = 0;    // of the face that supplies the glyph, at its size
     float height = 0;    // likewise: the face's row height
     uint32_t section = 0;       // index into Galley::styles
+    uint16_t face = kNoFace;    // index into Galley::faces
     uint32_t first_drawn = 0;   // range in Galley::drawn painted for this code point
     uint32_t drawn_count = 0;
 };

@@ -20,6 +20,11 @@ public:
     // pixels: width * height * 4 bytes, rows top to bottom. Gives no texture when it cannot make one.
     virtual TextureId create_rgba(int width, int height, const uint8_t* pixels) = 0;
     virtual void destroy(TextureId id) = 0;
+    // Replaces a w * h block at (x, y) of a texture made by create_rgba. Backends that cannot
+    // return false; callers then make a new texture instead.
+    virtual bool update_rgba(TextureId /*id*/, int /*x*/, int /*y*/, int /*w*/, int /*h*/, const uint8_t* /*pixels*/) {
+        return false;
+    }
 };
 
 }  // namespace quorvel
