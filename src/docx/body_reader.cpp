@@ -59,8 +59,38 @@ std::optional<uint16_t> internal_comment_id(const CommentIdMap& map, std::string
     return it->second;
 }
 
-void end_comment_range(std::vector<uint16_t>& open, uint16_t id) {
-    open.erase(std::remove(open.begin(), open.end(), id), open.end());
+void OpenCommentRanges::unlink(uint16_t id) {
+    const uint32_t before = prev_[id], after = next_[id];
+    if (before != kNone) next_[before] = after;
+    if (after != kNone) {
+        prev_[after] = before;
+    } else {
+        tail_ = before;
+    }
+    open_[id] = false;
+}
+
+void OpenCommentRanges::start(uint16_t id) {
+    if (id >= open_.size()) {
+        prev_.resize(id + 1u, kNone);
+        next_.resize(id + 1u, kNone);
+        open_.resize(id + 1u, false);
+    }
+    if (open_[id]) unlink(id);
+    prev_[id] = tail_;
+    next_[id] = kNone;
+    if (tail_ != kNone) next_[tail_] = id;
+    tail_ = id;
+    open_[id] = true;
+}
+
+void OpenCommentRanges::end(uint16_t id) {
+    if (id < open_.size() && open_[id]) unlink(id);
+}
+
+std::optional<uint16_t> OpenCommentRanges::last() const {
+    if (tail_ == kNone) return std::nullopt;
+    return static_cast<uint16_t>(tail_);
 }
 
 namespace {
@@ -75,7 +105,7 @@ struct FieldState {
 class BodyReader {
 public:
     BodyReader(std::string_view text, const BodyReadContext& ctx)
-        : text_(text), ctx_(ctx), styles_{ctx.styles, ctx.numbering, ctx.theme}, reader_(text) {}
+        : text_(text), ctx_(ctx), styles_{ctx.styles, ctx.numbering, ctx.theme}, pictures_(ctx.part), reader_(text) {}
 
     Result<BodyReadResult> run();
 
@@ -94,9 +124,7 @@ private:
     }
     void add_text(std::string text) {
         if (!pending_) return;
-        std::optional<uint16_t> comment;
-        if (!open_comments_.empty()) comment = open_comments_.back();
-        pending_->items.emplace_back(TextItem{std::move(text), run_props_, comment});
+        pending_->items.emplace_back(TextItem{std::move(text), run_props_, open_comments_.last()});
     }
 
     void start(const XmlEvent& ev);
@@ -110,6 +138,7 @@ private:
     std::string_view text_;
     const BodyReadContext& ctx_;
     ParagraphStyles styles_;
+    PictureSource pictures_;
     XmlReader reader_;
     BodyReadResult result_;
 
@@ -121,7 +150,7 @@ private:
     bool capture_run_level_ = false;
     std::optional<PendingParagraph> pending_;
     RunProps run_props_;
-    std::vector<uint16_t> open_comments_;
+    OpenCommentRanges open_comments_;
     FieldState field_;
     bool section_carry_ = false;
     uint32_t page_width_ = 11906, page_height_ = 16838;
@@ -207,7 +236,7 @@ void BodyReader::start(const XmlEvent& ev) {
         warn(kWarningFootnotes);
     } else if (n == "commentRangeStart") {
         if (auto id = xml_attr(a, "id"))
-            if (auto internal = internal_comment_id(ctx_.comment_ids, id->view())) open_comments_.push_back(*internal);
+            if (auto internal = internal_comment_id(ctx_.comment_ids, id->view())) open_comments_.start(*internal);
     } else if (n == "commentRangeEnd") {
         if (auto id = xml_attr(a, "id"))
             if (auto internal = internal_comment_id(ctx_.comment_ids, id->view()))
@@ -332,7 +361,7 @@ void BodyReader::text(const XmlEvent& ev) {
 void BodyReader::end_capture() {
     const std::string_view base = reader_.text;
     const std::string_view markup = base.substr(capture_start_, reader_.position - capture_start_);
-    objects_.push_back(scan_object(markup, ctx_.part, capture_run_level_));
+    objects_.push_back(scan_object(markup, pictures_, capture_run_level_));
     if (pending_) pending_->items.emplace_back(ObjectItem{static_cast<uint32_t>(objects_.size() - 1)});
 }
 

@@ -48,7 +48,27 @@ std::optional<char32_t> field_placeholder_char(std::string_view instruction);
 // Hex digits in either case with an optional '+'; none on overflow or anything else.
 std::optional<uint32_t> parse_hex_u32(std::string_view text);
 std::optional<uint16_t> internal_comment_id(const CommentIdMap& map, std::string_view id);
-// Removes every entry equal to `id`, keeping the others in order.
-void end_comment_range(std::vector<uint16_t>& open, uint16_t id);
+
+// The comment ranges open at a point of the text, in opening order. An end removes every
+// opening of its id, so only each id's latest opening matters; a list linked through the ids
+// keeps every step constant-time however many ranges a file opens.
+class OpenCommentRanges {
+public:
+    void start(uint16_t id);
+    // Removes every opening of `id`, keeping the others in order.
+    void end(uint16_t id);
+    // The range opened last among those still open.
+    std::optional<uint16_t> last() const;
+
+private:
+    static constexpr uint32_t kNone = UINT32_MAX;
+    void unlink(uint16_t id);
+    std::vector<uint32_t> prev_;
+    std::vector<uint32_t> next_;
+    std::vector<bool> open_;
+    uint32_t tail_ = kNone;
+};
+
+inline void end_comment_range(OpenCommentRanges& open, uint16_t id) { open.end(id); }
 
 }  // namespace quorvel

@@ -32,8 +32,21 @@ struct ObjectScan {
     uint8_t v_relative = 2;
     std::string text;
     std::vector<std::string_view> stack;
+    // positionH and positionV elements on the stack; counted, so text in deep markup stays cheap
+    size_t open_position_h = 0;
+    size_t open_position_v = 0;
 
-    bool open(std::string_view name) const { return std::find(stack.begin(), stack.end(), name) != stack.end(); }
+    void push(std::string_view name) {
+        stack.push_back(name);
+        if (name == "positionH") ++open_position_h;
+        if (name == "positionV") ++open_position_v;
+    }
+    void pop() {
+        if (stack.empty()) return;
+        if (stack.back() == "positionH") --open_position_h;
+        if (stack.back() == "positionV") --open_position_v;
+        stack.pop_back();
+    }
 };
 
 uint8_t relative_from(std::string_view v) {
@@ -132,7 +145,7 @@ void read_vml_style(ObjectScan& scan, std::string_view style) {
     }
 }
 
-void scan_start(ObjectScan& scan, std::string_view n, std::string_view a, const PartContext& part) {
+void scan_start(ObjectScan& scan, std::string_view n, std::string_view a, const PictureSource& part) {
     if (n == "sp" || n == "wsp" || n == "rect" || n == "oval" || n == "line" || n == "shape" || n == "roundrect") {
         scan.shape = true;
         if (auto style = xml_attr(a, "style")) read_vml_style(scan, style->view());
@@ -174,16 +187,16 @@ void scan_text(ObjectScan& scan, std::string_view text) {
     } else if (inner == "align") {
         const std::string_view v = trim(text);
         const char letter = (v == "right" || v == "bottom" || v == "outside") ? 'r' : v == "center" ? 'c' : 'l';
-        if (scan.open("positionH")) {
+        if (scan.open_position_h > 0) {
             scan.h_align = static_cast<uint32_t>(letter);
-        } else if (scan.open("positionV")) {
+        } else if (scan.open_position_v > 0) {
             scan.v_align = letter == 'r' ? 'b' : letter == 'c' ? 'c' : 't';
         }
     } else if (inner == "posOffset") {
         const int64_t v = parse_i64(trim(text)).value_or(0);
-        if (scan.open("positionH")) {
+        if (scan.open_position_h > 0) {
             scan.h_offset = v;
-        } else if (scan.open("positionV")) {
+        } else if (scan.open_position_v > 0) {
             scan.v_offset = v;
         }
     }
@@ -191,20 +204,22 @@ void scan_text(ObjectScan& scan, std::string_view text) {
 
 }  // namespace
 
-std::optional<PictureData> picture_by_rel_id(const PartContext& part, std::string_view id) {
-    for (const Relationship& rel : part.relationships) {
-        if (rel.id != id || rel.external) continue;
-        const std::string name = resolve_part_target(part.folder, rel.target);
-        if (!part.parts) return std::nullopt;
-        auto it = part.parts->find(name);
-        if (it == part.parts->end()) return std::nullopt;
-        const size_t dot = name.rfind('.');
-        std::string ext = dot == std::string::npos ? name : name.substr(dot + 1);
-        for (char& c : ext)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return PictureData{std::move(ext), it->second};
-    }
-    return std::nullopt;
+PictureSource::PictureSource(const PartContext& context) : part(context) {
+    for (const Relationship& rel : part.relationships)
+        if (!rel.external) internal_by_id.try_emplace(rel.id, &rel);
+}
+
+std::optional<PictureData> picture_by_rel_id(const PictureSource& source, std::string_view id) {
+    const auto found = source.internal_by_id.find(id);
+    if (found == source.internal_by_id.end() || !source.part.parts) return std::nullopt;
+    const std::string name = resolve_part_target(source.part.folder, found->second->target);
+    const auto it = source.part.parts->find(name);
+    if (it == source.part.parts->end()) return std::nullopt;
+    const size_t dot = name.rfind('.');
+    std::string ext = dot == std::string::npos ? name : name.substr(dot + 1);
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return PictureData{std::move(ext), it->second};
 }
 
 std::optional<float> parse_vml_length(std::string_view text) {
@@ -220,7 +235,7 @@ std::optional<float> parse_vml_length(std::string_view text) {
     return *v * 0.75f;
 }
 
-EmbeddedObject scan_object(std::string_view markup, const PartContext& part, bool run_level) {
+EmbeddedObject scan_object(std::string_view markup, const PictureSource& part, bool run_level) {
     ObjectScan scan;
     XmlReader reader(markup);
     for (;;) {
@@ -229,9 +244,9 @@ EmbeddedObject scan_object(std::string_view markup, const PartContext& part, boo
         if (ev.kind == XmlEvent::Start) {
             const std::string_view n = local_name(ev.name);
             scan_start(scan, n, ev.attributes, part);
-            scan.stack.push_back(n);
+            scan.push(n);
         } else if (ev.kind == XmlEvent::End) {
-            if (!scan.stack.empty()) scan.stack.pop_back();
+            scan.pop();
         } else if (ev.kind == XmlEvent::Text) {
             scan_text(scan, ev.text.view());
         }

@@ -217,10 +217,36 @@ TEST(ParseHexTest, DigitsSignAndOverflow) {
     EXPECT_FALSE(parse_hex_u32("4g"));
 }
 
-TEST(CommentRangeTest, EndRemovesEveryEqualEntry) {
-    std::vector<uint16_t> open{1, 2, 1, 3};
+TEST(CommentRangeTest, EndRemovesEveryOpeningOfItsId) {
+    OpenCommentRanges open;
+    EXPECT_FALSE(open.last());
+    for (uint16_t id : {1, 2, 1, 3}) open.start(id);
+    EXPECT_EQ(open.last(), 3);
+    end_comment_range(open, 3);
+    EXPECT_EQ(open.last(), 1);
     end_comment_range(open, 1);
-    EXPECT_EQ(open, (std::vector<uint16_t>{2, 3}));
+    EXPECT_EQ(open.last(), 2);
+    end_comment_range(open, 7);
+    end_comment_range(open, 2);
+    EXPECT_FALSE(open.last());
+    open.start(65535);
+    EXPECT_EQ(open.last(), 65535);
+}
+
+TEST(CommentRangeTest, ManyOpenRangesStayCheap) {
+    // Every range opened, then closed in opening order: quadratic with a plain list.
+    Reader r;
+    std::string body = "<w:p>";
+    for (int i = 0; i < 60000; ++i) {
+        r.comments[std::to_string(i)] = static_cast<uint16_t>(i);
+        body += "<w:commentRangeStart w:id=\"" + std::to_string(i) + "\"/>";
+    }
+    body += "<w:r><w:t>x</w:t></w:r>";
+    for (int i = 0; i < 60000; ++i) body += "<w:commentRangeEnd w:id=\"" + std::to_string(i) + "\"/>";
+    body += "<w:r><w:t>y</w:t></w:r></w:p>";
+    const BodyReadResult b = r.body(body);
+    EXPECT_EQ(b.content.para(0).formats[0].comment, 59999);
+    EXPECT_FALSE(b.content.para(0).formats[1].comment);
 }
 
 // Tables

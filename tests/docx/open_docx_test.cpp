@@ -270,6 +270,30 @@ TEST(HeaderFooterTest, LastReferenceOfAKindWins) {
     EXPECT_EQ(text_of(d.content.header_footers->headers[2]->para(0)), "two");
 }
 
+TEST(HeaderFooterTest, LastReadableReferenceWinsOverLaterFailures) {
+    std::string refs = "<w:headerReference w:type=\"default\" r:id=\"h1\"/>"
+                       "<w:headerReference w:type=\"default\" r:id=\"h2\"/>";
+    // Many later references that fail: each failing part is read once, not once per reference.
+    for (int i = 0; i < 2000; ++i)
+        refs += "<w:headerReference w:type=\"default\" r:id=\"bad\"/><w:headerReference w:type=\"first\" "
+                "r:id=\"none\"/><w:footerReference w:type=\"even\" r:id=\"gone\"/>";
+    std::string big_broken = "<w:hdr>";
+    for (int i = 0; i < 2000; ++i) big_broken += para("filler");
+    big_broken += "<w:p";
+    const OpenedDocx d = open_ok(header_package(
+        refs,
+        {{"h1", "header", "header1.xml"}, {"h2", "header", "header2.xml"}, {"bad", "header", "broken.xml"},
+         {"gone", "footer", "absent.xml"}},
+        {{"word/header1.xml", header_xml(para("one"))},
+         {"word/header2.xml", header_xml(para("two"))},
+         {"word/broken.xml", big_broken}}));
+    ASSERT_TRUE(d.content.header_footers);
+    EXPECT_EQ(text_of(d.content.header_footers->headers[0]->para(0)), "two");
+    EXPECT_FALSE(d.content.header_footers->headers[1]);
+    EXPECT_FALSE(d.content.header_footers->footers[2]);
+    EXPECT_EQ(d.content.package_extras->header_footer_refs.size(), 6002u);
+}
+
 TEST(HeaderFooterTest, UnresolvableAndDamagedPartsAreSkipped) {
     const OpenedDocx none = open_ok(header_package("<w:footerReference w:type=\"default\" r:id=\"nope\"/>", {}, {}));
     EXPECT_FALSE(none.content.header_footers);
