@@ -122,7 +122,9 @@ TEST(RoundTrip, SaveOpenSaveRepeatsTheBytes) {
             EXPECT_EQ(a.names, b.names);
             for (const auto& [name, bytes] : a.bytes) {
                 auto other = b.bytes.find(name);
-                if (other != b.bytes.end()) EXPECT_EQ(bytes, other->second) << name;
+                if (other != b.bytes.end()) {
+                    EXPECT_EQ(bytes, other->second) << name;
+                }
             }
             ADD_FAILURE() << "the second save differs";
         }
@@ -235,6 +237,7 @@ std::string read_file(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// Each file survives open, save, open; saving again repeats the first save byte for byte.
 TEST(RoundTrip, CorpusSurvivesOpenSaveOpen) {
     const std::vector<fs::path> files = corpus_files();
     if (files.empty()) GTEST_SKIP() << "no corpus at " << QUORVEL_CORPUS_DIR;
@@ -251,7 +254,16 @@ TEST(RoundTrip, CorpusSurvivesOpenSaveOpen) {
         EXPECT_EQ(opened->header_footers != nullptr, again->header_footers != nullptr);
         auto third = save_docx(*again);
         ASSERT_TRUE(third.has_value());
-        EXPECT_EQ(test::read_package(*third).names, test::read_package(*saved).names);
+        if (*third != *saved) {
+            const auto a = test::read_package(*saved);
+            const auto b = test::read_package(*third);
+            EXPECT_EQ(a.names, b.names);
+            for (const auto& [name, bytes] : a.bytes)
+                if (b.bytes.contains(name)) {
+                    EXPECT_EQ(bytes, b.bytes.at(name)) << name;
+                }
+            ADD_FAILURE() << "the second save differs";
+        }
     }
 }
 
