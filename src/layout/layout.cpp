@@ -108,13 +108,26 @@ GalleyRef shape_paragraph(const DocContent& content, const Paragraph& p, float s
     return shape(req);
 }
 
-GalleyRef shape_marker(const DocContent& content, const Paragraph& p, const std::string& text, float scale) {
-    ShapeRequest req;
-    req.text = text;
-    req.wrap_width = std::numeric_limits<float>::infinity();
+GalleyRef shape_marker(const DocContent& content, const Paragraph& p, const std::string& text, float scale,
+                       GalleyCache& cache) {
     const CharFormat& f = p.chars.empty() ? p.mark_format : p.formats.front();
-    req.sections.push_back(TextSection{0, text.size(), style_for(content, f, scale, false, std::nullopt)});
-    return shape(req);
+    const uint32_t color = f.color ? uint32_t{f.color->r} << 16 | uint32_t{f.color->g} << 8 | f.color->b : 1u << 24;
+    MarkerKey key{text, content.fonts.name_of(f.font), f.bold, f.italic, f.size, color, std::bit_cast<uint32_t>(scale)};
+    auto [it, inserted] = cache.markers.try_emplace(std::move(key));
+    if (inserted) {
+        ShapeRequest req;
+        req.text = text;
+        req.wrap_width = std::numeric_limits<float>::infinity();
+        req.sections.push_back(TextSection{0, text.size(), style_for(content, f, scale, false, std::nullopt)});
+        it->second.galley = shape(req);
+    }
+    it->second.stamp = cache.stamp;
+    return it->second.galley;
+}
+
+template <class Map>
+void drop_unused(Map& map, uint64_t stamp) {
+    std::erase_if(map, [stamp](const auto& e) { return e.second.stamp != stamp; });
 }
 
 class Paginator {
@@ -367,8 +380,9 @@ DocLayout layout_document(const DocContent& content, float zoom, GalleyCache& ca
 
     const size_t n = content.paragraphs.size();
     std::vector<ParaShape> shapes(n);
-    GalleyCache fresh;
-    fresh.entries.reserve(n);
+    const uint64_t stamp = ++cache.stamp;
+    size_t used = 0;
+    size_t total_rows = 0;
     out.galleys.reserve(n);
     out.markers.resize(n);
     for (size_t i = 0; i < n; ++i) {
@@ -380,18 +394,19 @@ DocLayout layout_document(const DocContent& content, float zoom, GalleyCache& ca
         shapes[i].wrap = std::max(width - shapes[i].indent, kMinWrapPt * scale);
 
         const GalleyKey key{p.para_id, std::bit_cast<uint32_t>(zoom), std::bit_cast<uint32_t>(shapes[i].wrap)};
-        GalleyRef g;
-        if (auto it = cache.entries.find(key); it != cache.entries.end()) {
-            g = it->second;
-        } else {
-            g = shape_paragraph(content, p, scale, shapes[i].wrap);
-        }
-        fresh.entries.emplace(key, g);
-        out.galleys.push_back(std::move(g));
-        if (!marker_texts[i].empty()) out.markers[i].galley = shape_marker(content, p, marker_texts[i], scale);
+        auto [it, inserted] = cache.entries.try_emplace(key);
+        if (inserted) it->second.galley = shape_paragraph(content, p, scale, shapes[i].wrap);
+        if (it->second.stamp != stamp) ++used;
+        it->second.stamp = stamp;
+        out.galleys.push_back(it->second.galley);
+        total_rows += it->second.galley->rows.size();
+        if (!marker_texts[i].empty()) out.markers[i].galley = shape_marker(content, p, marker_texts[i], scale, cache);
     }
-    cache = std::move(fresh);
+    // Only the entries this layout used stay.
+    if (cache.entries.size() != used) drop_unused(cache.entries, stamp);
+    drop_unused(cache.markers, stamp);
 
+    out.lines.reserve(total_rows);
     Paginator(content, frame, out, shapes, default_grid).run();
     out.revision = content.revision;
     out.page_width = frame.page_width;

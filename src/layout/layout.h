@@ -84,8 +84,40 @@ struct GalleyKeyHash {
     }
 };
 
+struct GalleyCacheEntry {
+    GalleyRef galley;
+    uint64_t stamp = 0;  // the layout that last used it
+};
+
+// Marker texts are shaped from their text and style alone, so equal ones share one galley.
+struct MarkerKey {
+    std::string text;
+    std::string font;
+    bool bold = false;
+    bool italic = false;
+    uint16_t size = 0;
+    uint32_t color = 0;  // 0xRRGGBB, or 1 << 24 for the default
+    uint32_t scale_bits = 0;
+    friend bool operator==(const MarkerKey&, const MarkerKey&) = default;
+};
+
+struct MarkerKeyHash {
+    size_t operator()(const MarkerKey& k) const noexcept {
+        size_t h = std::hash<std::string>{}(k.text) ^ (std::hash<std::string>{}(k.font) << 1);
+        for (uint64_t v : {uint64_t{k.bold} | uint64_t{k.italic} << 1 | uint64_t{k.size} << 2, uint64_t{k.color},
+                           uint64_t{k.scale_bits}})
+            h = h * 0x100000001B3ull ^ (v + 0x9E3779B97F4A7C15ull);
+        return h;
+    }
+};
+
+// After each layout it holds exactly the galleys that layout used. Entries are kept in place
+// between layouts (stamped with the layout that used them) so a relayout allocates only for
+// what changed.
 struct GalleyCache {
-    std::unordered_map<GalleyKey, GalleyRef, GalleyKeyHash> entries;
+    std::unordered_map<GalleyKey, GalleyCacheEntry, GalleyKeyHash> entries;
+    std::unordered_map<MarkerKey, GalleyCacheEntry, MarkerKeyHash> markers;
+    uint64_t stamp = 0;
 };
 
 // The text area and page in pixels at one zoom.
