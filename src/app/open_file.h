@@ -1,0 +1,56 @@
+#pragma once
+// Turning a file on disk into a tab's document: the file kind, the plain-text import, and the
+// open dialog's settings. The tab itself is added by the caller.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/error.h"
+#include "core/utf8.h"
+#include "doc/document.h"
+#include "platform/file_dialogs.h"
+
+namespace quorvel {
+
+enum class FileKind : uint8_t { Refused, WordPackage, PlainText };
+
+// What the name alone decides: refused (.doc, .odt, .rtf) or a Word package by extension;
+// none when the content must decide.
+std::optional<FileKind> file_kind_by_name(std::string_view path);
+// The kind after reading: by name first, then a ZIP local-header signature means a package.
+FileKind file_kind(std::string_view path, std::string_view bytes);
+// A Word package whose extension begins with "dot"; it opens without a path.
+bool is_template_name(std::string_view path);
+
+// The bytes of a text file as code points: UTF-8 after a UTF-8 mark, UTF-16 after either
+// UTF-16 mark, UTF-8 when the whole file is valid, else one character per byte. CR LF pairs
+// become LF.
+CodePoints decode_plain_text(std::string_view bytes);
+// A new document holding the decoded text, every character in the default 11-point format.
+DocContent import_plain_text(std::string_view bytes);
+
+struct OpenedDocument {
+    DocContent content;
+    std::vector<DocWarning> warnings;
+    std::optional<std::string> path;  // none for a template
+    std::string title;
+    bool plain_text = false;
+};
+
+// The document that the bytes of the file at path hold. The error is the status message as a
+// chain: "Could not open {name}" then the reader's causes.
+Result<OpenedDocument> document_from_bytes(const std::string& path, std::string_view bytes);
+// Refuses .doc/.odt/.rtf without reading, reads the whole file, then document_from_bytes.
+// The error's message() is the status message to show.
+Result<OpenedDocument> load_document(const std::string& path);
+
+// The whole file; the error is the system's description of the failure.
+Result<std::string> read_whole_file(const std::string& path);
+
+// "Documents", "Word document", "Text", "All files", in that order.
+std::vector<FileFilter> open_filters();
+// Title, filters, and the folder of the active tab's file as the start folder when it has one.
+FileDialogOptions open_dialog_options(const std::optional<std::string>& active_tab_path);
+
+}  // namespace quorvel
