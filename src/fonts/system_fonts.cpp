@@ -123,7 +123,10 @@ std::vector<LoadedFontFamily> register_system_fonts(FontRegistry& registry, cons
     std::vector<std::string> fallback;
     const std::string symbol(kSymbolFontName);
     if (add(symbol, loader(kSymbolFontName, 0, kSymbolFontFile))) fallback.push_back(symbol);
-    for (auto& n : registry.family_font_names(FontFamily::proportional())) fallback.push_back(std::move(n));
+    // The defaults as they were before a Segoe UI face was put in front of them by an earlier run.
+    const std::string ui_face = variant_name("Segoe UI", 0);
+    for (auto& n : registry.family_font_names(FontFamily::proportional()))
+        if (n != ui_face) fallback.push_back(std::move(n));
 
     std::vector<LoadedFontFamily> loaded;
     for (const SystemFontTable& row : system_font_table) {

@@ -122,6 +122,8 @@ TEST_F(SystemFontsTest, LoadsFamiliesInTableOrderWithVariantNamesAndTheFallbackL
     const auto again = load();
     ASSERT_EQ(again.size(), table.size());
     for (size_t i = 0; i < table.size(); ++i) EXPECT_EQ(again[i].faces, table[i].faces);
+    EXPECT_EQ(reg.family_font_names(calibri.faces[0]),
+              (std::vector<std::string>{"Calibri#0", "Segoe UI Symbol", "DejaVu Sans"}));
     EXPECT_EQ(reg.family_font_names(FontFamily::proportional()),
               (std::vector<std::string>{"Segoe UI#0", "DejaVu Sans"}));
 }
