@@ -124,7 +124,8 @@ private:
     }
     void add_text(std::string text) {
         if (!pending_) return;
-        pending_->items.emplace_back(TextItem{std::move(text), run_props_, open_comments_.last()});
+        if (!run_snapshot_) run_snapshot_ = std::make_shared<const RunProps>(run_props_);
+        pending_->items.emplace_back(TextItem{std::move(text), run_snapshot_, open_comments_.last()});
     }
 
     void start(const XmlEvent& ev);
@@ -150,6 +151,7 @@ private:
     bool capture_run_level_ = false;
     std::optional<PendingParagraph> pending_;
     RunProps run_props_;
+    std::shared_ptr<const RunProps> run_snapshot_;  // run_props_ as the run's items share it
     OpenCommentRanges open_comments_;
     FieldState field_;
     bool section_carry_ = false;
@@ -203,6 +205,7 @@ void BodyReader::start(const XmlEvent& ev) {
 
     if (n == "r") {
         run_props_ = RunProps{};
+        run_snapshot_.reset();
     } else if (n == "p") {
         finish_paragraph();
         pending_.emplace();
@@ -280,6 +283,7 @@ void BodyReader::start(const XmlEvent& ev) {
         }
     } else if (p == "rPr" && g == "r" && open) {
         read_rpr_child(run_props_, n, a);
+        run_snapshot_.reset();
     } else if (p == "rPr" && g == "pPr" && open) {
         read_rpr_child(pending_->mark, n, a);
     } else if (p == "pPr" && open) {

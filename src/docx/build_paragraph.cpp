@@ -35,7 +35,7 @@ std::string ascii_lower(std::string_view s) {
     return out;
 }
 
-StyleKind style_kind(std::string_view name, const std::optional<std::string>& id) {
+StyleKind style_kind(std::string_view name, const std::string* id) {
     const std::string lid = id ? ascii_lower(*id) : std::string();
     if (name == "title" || lid == "title") return StyleKind::Title;
     if (name == "heading 1" || lid == "heading1") return StyleKind::Heading1;
@@ -68,10 +68,10 @@ const CharFormat& last_format(const Paragraph& p) { return p.formats.empty() ? p
 
 }  // namespace
 
-std::vector<const StyleDef*> style_chain(const StyleSheet& sheet, const std::optional<std::string>& id) {
+std::vector<const StyleDef*> style_chain(const StyleSheet& sheet, const std::string* id) {
     std::vector<const StyleDef*> chain;
     if (!id || sheet.styles.empty()) return chain;
-    const std::string* next = &*id;
+    const std::string* next = id;
     while (chain.size() < kMaxStyleChain) {
         auto it = sheet.styles.find(*next);
         if (it == sheet.styles.end()) break;
@@ -129,15 +129,16 @@ CharFormat resolve_run_font(const RunProps& props, const ThemeFonts& theme, Font
 size_t build_paragraph(PendingParagraph&& pending, const ParagraphStyles& styles,
                        const std::vector<EmbeddedObject>& objects, FontTable& fonts,
                        std::vector<ParagraphRef>& out, bool& section_carry,
-                       const std::optional<TableCell>& cell, const std::optional<std::string>& table_style) {
+                       const std::optional<TableCell>& cell, const std::string* table_style) {
     const StyleSheet& sheet = styles.sheet;
     const bool carried = section_carry;
     section_carry = pending.section_break;
     const bool in_table = cell.has_value();
 
     // Layers: document defaults, table style, paragraph style, own properties.
-    const std::optional<std::string> style_id =
-        pending.props.style_id ? pending.props.style_id : sheet.default_paragraph_style;
+    const std::string* style_id = pending.props.style_id         ? &*pending.props.style_id
+                                  : sheet.default_paragraph_style ? &*sheet.default_paragraph_style
+                                                                  : nullptr;
     const auto chain = style_chain(sheet, style_id);
     ParaProps para = sheet.default_para;
     RunProps run = sheet.default_run;
@@ -200,14 +201,22 @@ size_t build_paragraph(PendingParagraph&& pending, const ParagraphStyles& styles
     ParagraphRef current = fresh_paragraph(mark, format, cell);
     bool continuation = false;
 
+    static const RunProps kNoRunProps;
+    const RunProps* resolved_for = nullptr;  // the items of one run share their properties
+    CharFormat resolved;
     for (RunItem& item : pending.items) {
         if (auto* text = std::get_if<TextItem>(&item)) {
-            RunProps props = run;
-            if (text->props.char_style_id) {
-                for (const StyleDef* s : style_chain(sheet, text->props.char_style_id)) overlay_run_props(props, s->run);
+            const RunProps* own_run = text->props ? text->props.get() : &kNoRunProps;
+            if (own_run != resolved_for) {
+                RunProps props = run;
+                if (own_run->char_style_id) {
+                    for (const StyleDef* s : style_chain(sheet, own_run->char_style_id)) overlay_run_props(props, s->run);
+                }
+                overlay_run_props(props, *own_run);
+                resolved = resolve_run_font(props, styles.theme, fonts);
+                resolved_for = own_run;
             }
-            overlay_run_props(props, text->props);
-            CharFormat f = resolve_run_font(props, styles.theme, fonts);
+            CharFormat f = resolved;
             f.comment = text->comment;
             const CodePoints cps = utf8_to_code_points(text->text);
             for (char32_t c : cps) {

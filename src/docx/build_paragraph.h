@@ -13,7 +13,10 @@
 namespace quorvel {
 
 // The style and its basedOn ancestors, most distant ancestor first; at most 17 entries.
-std::vector<const StyleDef*> style_chain(const StyleSheet& sheet, const std::optional<std::string>& id);
+std::vector<const StyleDef*> style_chain(const StyleSheet& sheet, const std::string* id);
+inline std::vector<const StyleDef*> style_chain(const StyleSheet& sheet, const std::optional<std::string>& id) {
+    return style_chain(sheet, id ? &*id : nullptr);
+}
 
 // Copies every field the source sets onto the target; the font moves as one unit.
 void overlay_run_props(RunProps& target, const RunProps& source);
@@ -32,6 +35,6 @@ struct ParagraphStyles {
 size_t build_paragraph(PendingParagraph&& pending, const ParagraphStyles& styles,
                        const std::vector<EmbeddedObject>& objects, FontTable& fonts,
                        std::vector<ParagraphRef>& out, bool& section_carry,
-                       const std::optional<TableCell>& cell, const std::optional<std::string>& table_style);
+                       const std::optional<TableCell>& cell, const std::string* table_style);
 
 }  // namespace quorvel

@@ -3,6 +3,7 @@
 // paragraph being read as a list of run items.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,7 +64,8 @@ std::optional<Rgb> highlight_by_name(std::string_view name);
 
 struct TextItem {
     std::string text;  // UTF-8
-    RunProps props;
+    // The properties of the run it was read in, shared by the run's items.
+    std::shared_ptr<const RunProps> props;
     std::optional<uint16_t> comment;
 };
 

@@ -33,7 +33,8 @@ void add_warning(std::vector<DocWarning>& warnings, DocWarning w) {
 
 CellContext current_cell_context(const std::vector<TableFrame>& frames) {
     if (frames.empty()) return {};
-    return CellContext{frames.front().open_cell, frames.front().table_style};
+    const TableFrame& outer = frames.front();
+    return CellContext{outer.open_cell, outer.table_style ? &*outer.table_style : nullptr};
 }
 
 bool is_table_element(std::string_view n, std::string_view parent) {

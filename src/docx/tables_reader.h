@@ -35,7 +35,7 @@ struct TableReadState {
 
 struct CellContext {
     std::optional<TableCell> cell;
-    std::optional<std::string> table_style;
+    const std::string* table_style = nullptr;  // the outermost frame's, while it is open
 };
 
 // The open cell and table style of the outermost open table; nothing outside tables.

@@ -8,7 +8,9 @@ namespace {
 
 std::string text_of(const Paragraph& p) { return code_points_to_utf8(p.chars); }
 
-TextItem text_item(std::string text, RunProps props = {}) { return TextItem{std::move(text), std::move(props), {}}; }
+TextItem text_item(std::string text, RunProps props = {}) {
+    return TextItem{std::move(text), std::make_shared<const RunProps>(std::move(props)), {}};
+}
 
 struct Builder {
     StyleSheet sheet;
@@ -22,7 +24,7 @@ struct Builder {
     size_t build(PendingParagraph pending, std::optional<TableCell> cell = std::nullopt,
                  std::optional<std::string> table_style = std::nullopt) {
         return build_paragraph(std::move(pending), ParagraphStyles{sheet, numbering, theme}, objects, fonts, out,
-                               carry, cell, table_style);
+                               carry, cell, table_style ? &*table_style : nullptr);
     }
     void add_style(std::string id, std::string name, std::optional<std::string> based_on = std::nullopt,
                    ParaProps para = {}, RunProps run = {}) {
