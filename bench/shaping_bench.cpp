@@ -29,7 +29,8 @@ std::string paragraph(size_t chars) {
     return out;
 }
 
-void BM_ShapeWrappedParagraph(benchmark::State& state) {
+// cold: every iteration starts without shaped words, as the first layout of a document does.
+void shape_paragraph(benchmark::State& state, bool cold) {
     FontRegistry reg;
     auto carlito = read("/usr/share/fonts/truetype/crosextra/Carlito-Regular.ttf");
     auto dejavu = read("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
@@ -47,6 +48,7 @@ void BM_ShapeWrappedParagraph(benchmark::State& state) {
     req.wrap_width = 9026.0f / 20.0f * 1.3333334f;  // A4 text width with 1-inch margins
     size_t rows = 0;
     for (auto _ : state) {
+        if (cold) clear_shaping_cache();
         GalleyRef g = shape(reg, req);
         rows = g->rows.size();
         benchmark::DoNotOptimize(g);
@@ -54,6 +56,9 @@ void BM_ShapeWrappedParagraph(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(rows);
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(req.text.size()));
 }
+void BM_ShapeWrappedParagraph(benchmark::State& state) { shape_paragraph(state, false); }
+void BM_ShapeWrappedParagraphCold(benchmark::State& state) { shape_paragraph(state, true); }
 BENCHMARK(BM_ShapeWrappedParagraph)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShapeWrappedParagraphCold)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

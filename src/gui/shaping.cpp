@@ -7,6 +7,7 @@
 #include <mutex>
 #include <numeric>
 #include <string_view>
+#include <unordered_map>
 
 #include "core/unicode.h"
 #include "core/utf8.h"
@@ -68,6 +69,87 @@ hb_script_t strong_script(char32_t c) {
     const hb_script_t s = hb_unicode_script(hb_unicode_funcs_get_default(), c);
     if (s == HB_SCRIPT_COMMON || s == HB_SCRIPT_INHERITED || s == HB_SCRIPT_UNKNOWN) return HB_SCRIPT_INVALID;
     return s;
+}
+
+// Segments of a run shaped separately: words, and each white space character between them.
+bool splits_words(char32_t c) { return c == U' ' || c == 0xA0 || c == 0x3000; }
+
+struct WordGlyph {
+    uint32_t glyph = 0;
+    uint32_t cluster = 0;  // code point index within the word
+    int32_t x_advance = 0, x_offset = 0, y_offset = 0;  // font units
+};
+
+using WordGlyphs = std::shared_ptr<const std::vector<WordGlyph>>;
+
+struct WordKey {
+    uint64_t face;
+    hb_script_t script;
+    std::u32string text;
+    friend bool operator==(const WordKey&, const WordKey&) = default;
+};
+
+struct WordKeyHash {
+    size_t operator()(const WordKey& k) const noexcept {
+        return std::hash<std::u32string>()(k.text) ^ (k.face * 0x9E3779B97F4A7C15ull) ^
+               (static_cast<size_t>(k.script) << 1);
+    }
+};
+
+// Shaped words of every face, in font units, shared by all sizes and zooms.
+class WordCache {
+public:
+    static constexpr size_t kLimit = 50000;  // entries; the cache starts over beyond this
+
+    WordGlyphs find(const WordKey& key) {
+        std::lock_guard lock(mutex_);
+        auto it = map_.find(key);
+        return it == map_.end() ? nullptr : it->second;
+    }
+    void insert(WordKey key, WordGlyphs glyphs) {
+        std::lock_guard lock(mutex_);
+        if (map_.size() >= kLimit) map_.clear();
+        map_.emplace(std::move(key), std::move(glyphs));
+    }
+    void clear() {
+        std::lock_guard lock(mutex_);
+        map_.clear();
+    }
+    size_t size() {
+        std::lock_guard lock(mutex_);
+        return map_.size();
+    }
+
+private:
+    std::mutex mutex_;
+    std::unordered_map<WordKey, WordGlyphs, WordKeyHash> map_;
+};
+
+WordCache& word_cache() {
+    static WordCache cache;
+    return cache;
+}
+
+WordGlyphs shaped_word(hb_buffer_t* buf, const FontFace& face, hb_script_t script, std::u32string text) {
+    WordKey key{face.serial(), script, std::move(text)};
+    if (WordGlyphs hit = word_cache().find(key)) return hit;
+    hb_buffer_clear_contents(buf);
+    hb_buffer_add_utf32(buf, reinterpret_cast<const uint32_t*>(key.text.data()), static_cast<int>(key.text.size()), 0,
+                        static_cast<int>(key.text.size()));
+    hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
+    if (script != HB_SCRIPT_INVALID) hb_buffer_set_script(buf, script);
+    hb_buffer_set_language(buf, hb_language_get_default());
+    hb_buffer_set_cluster_level(buf, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
+    hb_buffer_guess_segment_properties(buf);
+    hb_shape(face.hb_font(), buf, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &count);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &count);
+    auto out = std::make_shared<std::vector<WordGlyph>>(count);
+    for (unsigned k = 0; k < count; ++k)
+        (*out)[k] = WordGlyph{info[k].codepoint, info[k].cluster, pos[k].x_advance, pos[k].x_offset, pos[k].y_offset};
+    word_cache().insert(std::move(key), out);
+    return out;
 }
 
 class Shaper {
@@ -169,8 +251,6 @@ private:
     void shape_all() {
         const size_t n = cps_.size();
         if (n == 0) return;
-        std::vector<uint32_t> text(n);
-        for (size_t i = 0; i < n; ++i) text[i] = cps_[i].ch;
         hb_buffer_t* buf = hb_buffer_create();
         size_t i = 0;
         while (i < n) {
@@ -189,7 +269,7 @@ private:
                 }
                 ++j;
             }
-            shape_run(buf, text, i, j, script);
+            shape_run(buf, i, j, script);
             i = j;
         }
         hb_buffer_destroy(buf);
@@ -208,41 +288,45 @@ private:
         }
     }
 
-    void shape_run(hb_buffer_t* buf, const std::vector<uint32_t>& text, size_t i, size_t j, hb_script_t script) {
+    // Words and the spaces between them are shaped one by one and kept in the word cache, in
+    // font units, so a zoom change or an edit elsewhere in the paragraph reuses them.
+    void shape_run(hb_buffer_t* buf, size_t i, size_t j, hb_script_t script) {
+        size_t s = i;
+        while (s < j) {
+            size_t e = s + 1;
+            if (!splits_words(cps_[s].ch))
+                while (e < j && !splits_words(cps_[e].ch)) ++e;
+            while (e < j && is_mark(cps_[e].ch)) ++e;  // a mark stays with its base
+            shape_segment(buf, s, e, script);
+            s = e;
+        }
+    }
+
+    void shape_segment(hb_buffer_t* buf, size_t i, size_t j, hb_script_t script) {
         const FontFace& face = *g_->faces[cps_[i].face];
         const float scale = style(cps_[i].sec).size_px / face.units_per_em();
-        hb_buffer_clear_contents(buf);
-        hb_buffer_add_utf32(buf, text.data(), static_cast<int>(text.size()), static_cast<unsigned>(i),
-                            static_cast<int>(j - i));
-        hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
-        if (script != HB_SCRIPT_INVALID) hb_buffer_set_script(buf, script);
-        hb_buffer_set_language(buf, hb_language_get_default());
-        hb_buffer_set_cluster_level(buf, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
-        hb_buffer_guess_segment_properties(buf);
-        hb_shape(face.hb_font(), buf, nullptr, 0);
-        unsigned count = 0;
-        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &count);
-        const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &count);
-        unsigned k = 0;
+        std::u32string text(j - i, U'\0');
+        for (size_t k = i; k < j; ++k) text[k - i] = cps_[k].ch;
+        const auto glyphs = shaped_word(buf, face, script, std::move(text));
+        const size_t count = glyphs->size();
+        size_t k = 0;
         while (k < count) {
-            const size_t c = info[k].cluster;
-            unsigned m = k;
-            while (m < count && info[m].cluster == c) ++m;
-            size_t next = m < count ? info[m].cluster : j;
-            if (c < i || c >= j) {  // cannot happen for a left-to-right run; skip defensively
-                k = m;
-                continue;
-            }
+            const size_t c = i + (*glyphs)[k].cluster;
+            size_t m = k;
+            while (m < count && i + (*glyphs)[m].cluster == c) ++m;
+            size_t next = m < count ? i + (*glyphs)[m].cluster : j;
+            if (c >= j) break;  // cannot happen for a left-to-right run
             if (next <= c || next > j) next = c + 1;
             Cp& first = cps_[c];
             first.drawn_start = static_cast<uint32_t>(pending_.size());
-            first.drawn_count = m - k;
+            first.drawn_count = static_cast<uint32_t>(m - k);
             float pen = 0;
-            for (unsigned q = k; q < m; ++q) {
-                pending_.push_back(Pending{info[q].codepoint, static_cast<uint16_t>(first.face),
-                                           pen + static_cast<float>(pos[q].x_offset) * scale,
-                                           -static_cast<float>(pos[q].y_offset) * scale});
-                pen += static_cast<float>(pos[q].x_advance) * scale;
+            for (size_t q = k; q < m; ++q) {
+                const WordGlyph& wg = (*glyphs)[q];
+                pending_.push_back(Pending{wg.glyph, static_cast<uint16_t>(first.face),
+                                           pen + static_cast<float>(wg.x_offset) * scale,
+                                           -static_cast<float>(wg.y_offset) * scale});
+                pen += static_cast<float>(wg.x_advance) * scale;
             }
             const float share = pen / static_cast<float>(next - c);
             for (size_t t = c; t < next; ++t) {
@@ -392,6 +476,10 @@ private:
 }  // namespace
 
 GalleyRef shape(const FontRegistry& registry, const ShapeRequest& request) { return Shaper(registry, request).run(); }
+
+void clear_shaping_cache() { word_cache().clear(); }
+
+size_t shaping_cache_size() { return word_cache().size(); }
 
 GalleyRef shape(const ShapeRequest& request) { return shape(FontRegistry::global(), request); }
 

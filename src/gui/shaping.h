@@ -109,6 +109,10 @@ using GalleyRef = std::shared_ptr<const Galley>;
 GalleyRef shape(const ShapeRequest& request);
 GalleyRef shape(const FontRegistry& registry, const ShapeRequest& request);
 
+// Shaped words are cached across calls (and sizes); these drop them and count them.
+void clear_shaping_cache();
+size_t shaping_cache_size();
+
 // Height of a row in this family at a size when no line height is set.
 float row_height(FontFamily family, float size_px);
 float row_height(const FontRegistry& registry, FontFamily family, float size_px);

@@ -302,6 +302,27 @@ TEST_F(ShapingTest, SectionsCarryStylesAndGapsTakeTheNeighbouringStyle) {
     EXPECT_EQ(shape(reg, r)->glyphs.size(), 8u);
 }
 
+TEST_F(ShapingTest, CachedWordsShapeLikeFreshOnesAtEverySize) {
+    ShapeRequest r = request("Official waffle AVATAR, Tokyo. fi fi", carlito, 20);
+    clear_shaping_cache();
+    auto cold = shape(reg, r);
+    EXPECT_GT(shaping_cache_size(), 0u);
+    auto warm = shape(reg, r);
+    ASSERT_EQ(cold->glyphs.size(), warm->glyphs.size());
+    ASSERT_EQ(cold->drawn.size(), warm->drawn.size());
+    for (size_t i = 0; i < cold->glyphs.size(); ++i) {
+        EXPECT_FLOAT_EQ(cold->glyphs[i].x, warm->glyphs[i].x);
+        EXPECT_FLOAT_EQ(cold->glyphs[i].advance, warm->glyphs[i].advance);
+    }
+    for (size_t i = 0; i < cold->drawn.size(); ++i) EXPECT_EQ(cold->drawn[i].glyph_id, warm->drawn[i].glyph_id);
+    // The same words at twice the size: every position doubles.
+    r.sections[0].style.size_px = 40;
+    auto big = shape(reg, r);
+    for (size_t i = 0; i < cold->glyphs.size(); ++i) EXPECT_NEAR(big->glyphs[i].x, 2 * cold->glyphs[i].x, 1e-3);
+    // Kerning inside a word is kept: "AV" is narrower than "A" and "V" apart.
+    EXPECT_LT(width_of("AV", carlito), width_of("A", carlito) + width_of("V", carlito));
+}
+
 TEST(FontRegistryTest, RejectsUnreadableDataAndKeepsHandlesWhenRedefined) {
     FontRegistry reg;
     auto junk = std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>(1000, 0x41));
