@@ -117,7 +117,9 @@ TEST_F(LayoutTest, LongParagraphContinuesOnNextPageAndSpaceBeforeSkippedAtTop) {
     const PageFrame f = page_frame(c.page_setup, 1.0f);
     for (size_t i = 1; i < l.lines.size(); ++i) {
         EXPECT_GE(l.lines[i].page, l.lines[i - 1].page);
-        if (l.lines[i].page != l.lines[i - 1].page) EXPECT_NEAR(l.lines[i].top, f.top_y, 0.5f);
+        if (l.lines[i].page != l.lines[i - 1].page) {
+            EXPECT_NEAR(l.lines[i].top, f.top_y, 0.5f);
+        }
         EXPECT_LE(l.lines[i].bottom, f.top_y + f.text_height + 0.5f);
     }
 }
