@@ -11,6 +11,7 @@
 #include "doc/words.h"
 #include "docx/clipboard_actions.h"
 #include "docx/clipboard_copy.h"
+#include "editor/imgui_page_painter.h"
 #include "editor/keyboard.h"
 #include "editor/page_view.h"
 #include "layout/layout.h"
@@ -264,7 +265,15 @@ void show_page_editor(Doc& doc, PageEditorContext& ctx) {
     frame.geometry = page_geometry(*layout, to_rect(bb));
     frame.textures = ctx.textures;
     if (prepare_visible_pages(doc, frame)) ctx.repaint_after = 0.0;
-    if (ctx.painter) paint_visible_pages(doc, *ctx.painter, frame);
+    std::optional<Painter> gui_painter;
+    std::optional<ImGuiPagePainter> draw_list_painter;
+    PagePainter* painter = ctx.painter;
+    if (!painter && ctx.atlas && ctx.textures) {
+        gui_painter.emplace(*window->DrawList, *ctx.atlas, *ctx.textures);
+        draw_list_painter.emplace(*gui_painter);
+        painter = &*draw_list_painter;
+    }
+    if (painter) paint_visible_pages(doc, *painter, frame);
 
     // 13. Caret.
     const Position caret = clamp_position(doc.content, doc.caret);
@@ -272,8 +281,8 @@ void show_page_editor(Doc& doc, PageEditorContext& ctx) {
     const float caret_x = frame.geometry.page_left + r.x0;
     const float caret_y = frame.geometry.page_top(r.page) + r.y0;
     const Rect screen{caret_x, caret_y, caret_x + (r.x1 - r.x0), caret_y + (r.y1 - r.y0)};
-    if (focused && caret_visible(doc.input_time, doc.caret_activity_time) && ctx.painter) {
-        ctx.painter->rect(Rect{caret_x, caret_y, caret_x + 1.5f, caret_y + (r.y1 - r.y0)}, 0.0f, rgba(0, 0, 0),
+    if (focused && caret_visible(doc.input_time, doc.caret_activity_time) && painter) {
+        painter->rect(Rect{caret_x, caret_y, caret_x + 1.5f, caret_y + (r.y1 - r.y0)}, 0.0f, rgba(0, 0, 0),
                           std::nullopt);
     }
 

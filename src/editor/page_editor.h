@@ -11,6 +11,7 @@
 #include "editor/context_menu.h"
 #include "editor/page_painter.h"
 #include "gui/focus.h"
+#include "gui/glyph_atlas.h"
 #include "gui/frame_input.h"
 #include "gui/texture.h"
 #include "layout/hit_test.h"
@@ -34,8 +35,9 @@ struct PageEditorContext {
     FocusRegistry* focus = nullptr;
     std::optional<InternalClipboard>* clipboard = nullptr;  // the application's own last copy
     Clipboard* system_clipboard = nullptr;
-    TextureBackend* textures = nullptr;  // none: pictures stay placeholders
-    PagePainter* painter = nullptr;      // none: nothing is painted
+    TextureBackend* textures = nullptr;  // none: pictures stay placeholders and nothing is painted
+    GlyphAtlas* atlas = nullptr;         // with textures: paints into the window's draw list
+    PagePainter* painter = nullptr;      // overrides the draw list (tests record through it)
     bool prompt_open = false;            // a prompt takes every input while it is open
 
     // Outputs of the run.

@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+
+#include <imgui_internal.h>
+
+#include "core/language.h"
+#include "core/utf8.h"
+#include "doc/doc_helpers.h"
+#include "editor/editor_harness.h"
+#include "editor/page_editor.h"
+#include "editor/paint_page.h"
+#include "gui/font_registry.h"
+#include "gui/glyph_atlas.h"
+#include "gui/texture_null.h"
+#include "layout/hit_test.h"
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+std::string galley_text(const Galley& g) {
+    std::vector<char32_t> cps;
+    for (const Glyph& gl : g.glyphs) cps.push_back(gl.chr);
+    return code_points_to_utf8(cps);
+}
+
+class PaintPageTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { FontRegistry::global().add_default_fonts(); }
+    void TearDown() override { set_ui_language(Language::English); }
+
+    PaintPageArgs args_for(const DocLayout& layout, const DocContent& content, uint64_t page = 0) {
+        PaintPageArgs a;
+        a.visible = Rect{0, 0, 2000, 4000};
+        a.layout = &layout;
+        a.content = &content;
+        a.textures = &textures;
+        a.page = page;
+        a.origin_x = 100;
+        a.origin_y = 50;
+        a.page_left = 100;
+        a.page_right = 100 + layout.page_width;
+        return a;
+    }
+
+    RecordingPainter painter;
+    TextureCache textures;
+};
+
+TEST_F(PaintPageTest, CellBorderWidthsFollowZoomAndBorderFlag) {
+    DocContent content = new_document();
+    struct Case { float zoom; bool on; float width; Color32 color; } cases[] = {
+        {1.0f, true, 1.0f, rgba(0, 0, 0)}, {2.0f, true, 1.5f, rgba(0, 0, 0)}, {0.5f, true, 1.0f, rgba(0, 0, 0)},
+        {2.0f, false, 1.0f, kBorderOffColor}};
+    for (const Case& c : cases) {
+        DocLayout layout;
+        layout.zoom = c.zoom;
+        layout.page_width = 800;
+        layout.page_height = 1000;
+        layout.cells = {CellBox{10, 20, 110, 60, 0, true, c.on}, CellBox{10, 60, 110, 90, 0, false, c.on},
+                        CellBox{10, 20, 110, 60, 1, true, c.on}};
+        painter.clear();
+        paint_page(painter, args_for(layout, content));
+        ASSERT_EQ(painter.lines.size(), 7u) << c.zoom;  // the merged cell has no top edge, page 1 is not painted
+        for (const LineCall& l : painter.lines) {
+            EXPECT_FLOAT_EQ(l.stroke.width, c.width) << c.zoom;
+            EXPECT_EQ(l.stroke.color, c.color);
+        }
+        // Left edge of the first cell, moved by the origin.
+        EXPECT_FLOAT_EQ(painter.lines[0].x0, 110);
+        EXPECT_FLOAT_EQ(painter.lines[0].y0, 70);
+        EXPECT_FLOAT_EQ(painter.lines[0].y1, 110);
+    }
+}
+
+TEST_F(PaintPageTest, PlaceholdersWithLabelsInBothLanguages) {
+    DocContent content = new_document();
+    auto object = [](ObjectKind kind, std::string text, std::optional<std::string> ext) {
+        auto o = std::make_shared<EmbeddedObject>();
+        o->kind = kind;
+        o->text = std::move(text);
+        if (ext) o->picture = PictureData{*ext, std::make_shared<const std::string>("x")};
+        return ObjectRef(o);
+    };
+    content.objects = {object(ObjectKind::Picture, "", "png"), object(ObjectKind::TextBox, "inside", std::nullopt),
+                       object(ObjectKind::Equation, "E=mc2", std::nullopt), object(ObjectKind::Chart, "", std::nullopt)};
+    content.doc_id = 77;
+    DocLayout layout;
+    layout.page_width = 800;
+    layout.page_height = 1000;
+    for (uint32_t i = 0; i < 4; ++i)
+        layout.pictures.push_back(PictureBox{0, 10.0f + 200 * i, 10, 160.0f + 200 * i, 110, 0, i, false});
+
+    struct Lang { Language lang; const char* labels[4]; } langs[] = {
+        {Language::English, {"Picture (PNG)", "Text box", nullptr, "Chart"}},
+        {Language::Indonesian, {"Gambar (PNG)", "Kotak teks", nullptr, "Bagan"}}};
+    for (const Lang& l : langs) {
+        set_ui_language(l.lang);
+        painter.clear();
+        paint_page(painter, args_for(layout, content));
+        ASSERT_EQ(painter.rects.size(), 4u);
+        for (const RectCall& r : painter.rects) {
+            EXPECT_FLOAT_EQ(r.radius, 2.0f);
+            EXPECT_EQ(r.fill, kPlaceholderFill);
+            ASSERT_TRUE(r.stroke.has_value());
+            EXPECT_FLOAT_EQ(r.stroke->width, 1.0f);
+            EXPECT_EQ(r.stroke->color, kPlaceholderOutline);
+        }
+        std::vector<std::string> labels, descriptions;
+        for (const TextCall& t : painter.texts) {
+            (t.fallback == kPlaceholderLabel ? labels : descriptions).push_back(galley_text(*t.galley));
+        }
+        ASSERT_EQ(labels.size(), 3u);  // no label for the equation
+        EXPECT_EQ(labels[0], l.labels[0]);
+        EXPECT_EQ(labels[1], l.labels[1]);
+        EXPECT_EQ(labels[2], l.labels[3]);
+        EXPECT_EQ(descriptions, (std::vector<std::string>{"inside", "E=mc2"}));
+    }
+    // Label at the inset corner, description under it, equation centred, all clipped inside the box.
+    const TextCall& label = painter.texts[0];
+    EXPECT_FLOAT_EQ(label.x, 100 + 10 + 4);
+    EXPECT_FLOAT_EQ(label.y, 50 + 10 + 3);
+    EXPECT_FLOAT_EQ(label.clip.x0, 111);
+    EXPECT_FLOAT_EQ(label.clip.y1, 159);
+    const TextCall& box_label = painter.texts[1];
+    const TextCall& box_text = painter.texts[2];
+    EXPECT_FLOAT_EQ(box_text.y, box_label.y + box_label.galley->height() + 2);
+    EXPECT_EQ(box_text.fallback, kPlaceholderText);
+    const TextCall& eq = painter.texts[3];
+    const float centre_x = 100 + 410 + 75, centre_y = 50 + 60;
+    EXPECT_NEAR(eq.x + eq.galley->min_x + eq.galley->width() / 2, centre_x, 0.5f);
+    EXPECT_NEAR(eq.y + eq.galley->height() / 2, centre_y, 0.5f);
+}
+
+TEST_F(PaintPageTest, TexturesFailedMarksAndSelectionFrame) {
+    DocContent content = new_document();
+    auto pic = std::make_shared<EmbeddedObject>();
+    pic->picture = PictureData{"png", std::make_shared<const std::string>("x")};
+    content.objects = {pic, pic};
+    content.doc_id = 5;
+    textures.entries[TextureKey{5, 0}] = TextureEntry{TextureId{42}, false, 10, 10};
+    textures.entries[TextureKey{5, 1}] = TextureEntry{TextureId{}, true, 0, 0};
+    DocLayout layout;
+    layout.page_width = 800;
+    layout.page_height = 1000;
+    layout.pictures = {PictureBox{0, 10, 10, 60, 60, 1, 0, false}, PictureBox{0, 100, 10, 160, 60, 1, 1, true},
+                       PictureBox{0, 10, 3000, 60, 3050, 1, 0, false}, PictureBox{0, 10, 10, 60, 60, 1, 9, false}};
+    PaintPageArgs a = args_for(layout, content);
+    a.visible = Rect{0, 0, 2000, 1000};
+    SelectionContext sel;
+    sel.empty = true;
+    sel.caret = Position{1, 0};
+    a.selection = sel;
+    a.selected = position_in_selection;
+    paint_page(painter, a);
+    ASSERT_EQ(painter.images.size(), 1u);
+    EXPECT_EQ(painter.images[0].texture, TextureId{42});
+    // Placeholder for the failed one; frame only around the inline picture; the far box is skipped.
+    int frames = 0, placeholders = 0;
+    for (const RectCall& r : painter.rects) {
+        if (!r.fill && r.stroke && r.stroke->color == kPictureFrame) {
+            ++frames;
+            EXPECT_FLOAT_EQ(r.stroke->width, 1.5f);
+            EXPECT_FLOAT_EQ(r.radius, 0.0f);
+            EXPECT_FLOAT_EQ(r.r.x0, 110 - 1.5f);
+            EXPECT_FLOAT_EQ(r.r.y1, 110 + 1.5f);
+        }
+        if (r.fill == kPlaceholderFill) ++placeholders;
+    }
+    EXPECT_EQ(frames, 1);
+    EXPECT_EQ(placeholders, 1);
+}
+
+TEST_F(PaintPageTest, SelectionPredicate) {
+    DocContent c = doc_with({"abc", "", "def"});
+    SelectionContext s;
+    s.content = &c;
+    s.empty = false;
+    s.start = {0, 1};
+    s.end = {1, 0};
+    EXPECT_FALSE(position_in_selection(s, 1));  // ends exactly at the object paragraph's start
+    s.end = {1, 1};
+    EXPECT_TRUE(position_in_selection(s, 1));
+    s.start = {1, 0};
+    EXPECT_TRUE(position_in_selection(s, 1));
+    s.empty = true;
+    s.caret = {1, 5};  // clamped to (1, 0)
+    EXPECT_TRUE(position_in_selection(s, 1));
+    EXPECT_FALSE(never_selected(s, 1));
+}
+
+// A bulleted paragraph that starts near the bottom of page 0 and runs onto page 1.
+struct SplitDoc {
+    DocContent content;
+    DocLayout layout;
+    uint64_t para = 0;
+};
+
+SplitDoc split_doc() {
+    SplitDoc d;
+    d.content = new_document();
+    d.content.paragraphs.clear();
+    for (int i = 0; i < 40; ++i) d.content.paragraphs.push_back(make_para("filler " + std::to_string(i)));
+    std::string words;
+    for (int i = 0; i < 300; ++i) words += "word" + std::to_string(i) + " ";
+    auto p = make_para(words);
+    p->format.list_kind = ListKind::Bullet;
+    d.content.paragraphs.push_back(p);
+    d.para = d.content.size() - 1;
+    GalleyCache cache;
+    d.layout = layout_document(d.content, 1.0f, cache);
+    return d;
+}
+
+TEST_F(PaintPageTest, SplitParagraphPaintsItsRowsPerPageAndMarkerOnce) {
+    const SplitDoc d = split_doc();
+    const DocLayout& l = d.layout;
+    const size_t first = l.para_first_line[d.para], last = l.para_first_line[d.para + 1];
+    ASSERT_LT(l.lines[first].page, l.lines[last - 1].page) << "the paragraph must run over a page break";
+    const GalleyRef marker = l.markers[d.para].galley;
+    ASSERT_TRUE(marker);
+    for (uint64_t page = l.lines[first].page; page <= l.lines[first].page + 1; ++page) {
+        painter.clear();
+        PaintPageArgs a = args_for(l, d.content, page);
+        paint_page(painter, a);
+        int markers = 0;
+        const TextCall* body = nullptr;
+        for (const TextCall& t : painter.texts) {
+            if (t.galley == marker) ++markers;
+            if (t.galley == l.galleys[d.para] && t.layer == TextLayer::Glyphs) body = &t;
+        }
+        EXPECT_EQ(markers, page == l.lines[first].page ? 1 : 0) << page;
+        ASSERT_NE(body, nullptr);
+        // The band covers only this page's rows of the paragraph.
+        const auto [pf, pl] = lines_of_page(l, page);
+        size_t a0 = std::max(pf, first), a1 = std::min(pl, last);
+        EXPECT_FLOAT_EQ(body->clip.y0, l.lines[a0].top + 50);
+        EXPECT_FLOAT_EQ(body->clip.y1, l.lines[a1 - 1].bottom + 50);
+        EXPECT_FLOAT_EQ(body->clip.x0, 100);
+        EXPECT_FLOAT_EQ(body->clip.x1, 100 + l.page_width);
+        EXPECT_FLOAT_EQ(body->y, l.lines[a0].y + 50);
+    }
+}
+
+TEST_F(PaintPageTest, RunsOutsideTheViewAreSkippedButTheMarkerStays) {
+    const SplitDoc d = split_doc();
+    const DocLayout& l = d.layout;
+    const uint64_t page = l.lines[l.para_first_line[d.para]].page;
+    PaintPageArgs a = args_for(l, d.content, page);
+    a.visible = Rect{0, 0, 2000, 10};  // only the top of the page
+    paint_page(painter, a);
+    int body = 0, markers = 0;
+    for (const TextCall& t : painter.texts) {
+        body += t.galley == l.galleys[d.para];
+        markers += t.galley == l.markers[d.para].galley;
+    }
+    EXPECT_EQ(body, 0);
+    EXPECT_EQ(markers, 1);
+    painter.clear();
+    a.visible = Rect{5000, 0, 6000, 4000};  // the page lies left of the view
+    paint_page(painter, a);
+    for (const TextCall& t : painter.texts) EXPECT_EQ(t.galley, l.markers[d.para].galley);
+}
+
+TEST(PaintFrame, FortyPagesAtQuarterZoomInOneImGuiFrame) {
+    FontRegistry::global().add_default_fonts();
+    ImGuiHarness gui(1000, 12400);
+    ImGui::GetIO().BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+    DocContent c = new_document();
+    c.paragraphs.clear();
+    std::string text;
+    for (int i = 0; i < 30; ++i) text += "lorem ipsum dolor ";
+    for (int i = 0; i < 400; ++i) c.paragraphs.push_back(make_para(text));
+    Doc doc = make_doc(std::move(c));
+    doc.zoom = 0.25f;
+    doc.tab_id = 1;
+    FocusRegistry focus;
+    NullTextureBackend textures;
+    GlyphAtlas atlas;
+    FrameInput input;
+    for (int frame = 0; frame < 2; ++frame) {
+        atlas.begin_frame(textures);
+        PageEditorContext ctx;
+        ctx.input = &input;
+        ctx.focus = &focus;
+        ctx.textures = &textures;
+        ctx.atlas = &atlas;
+        gui.frame(input, [&] { show_page_editor(doc, ctx); });
+        atlas.upload(textures);
+    }
+    ASSERT_GE(doc.layout->page_count, 40u);
+    ImDrawData* data = ImGui::GetDrawData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_GT(data->TotalVtxCount, 1 << 16);  // more than one 16-bit index range
+    for (int i = 0; i < data->CmdListsCount; ++i) {
+        const ImDrawList* list = data->CmdLists[i];
+        for (const ImDrawCmd& cmd : list->CmdBuffer) {
+            for (unsigned k = 0; k < cmd.ElemCount; ++k) {
+                const unsigned v = cmd.VtxOffset + list->IdxBuffer[static_cast<int>(cmd.IdxOffset + k)];
+                ASSERT_LT(v, static_cast<unsigned>(list->VtxBuffer.Size));
+            }
+        }
+        EXPECT_LT(list->_VtxCurrentIdx, 1u << 16);
+    }
+}
+
+}  // namespace
