@@ -1,5 +1,9 @@
 #include "gui/ui_font.h"
 
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
 namespace quorvel {
 
 const ImWchar* ui_glyph_ranges() {
@@ -19,6 +23,19 @@ const ImWchar* ui_glyph_ranges() {
     return ranges;
 }
 
+namespace {
+
+// ImGui reads font bytes until its atlas is destroyed, which may be after the registry has
+// replaced the face (fonts registered again for another renderer attempt): keep them for good.
+void keep_alive(const FontFaceRef& face) {
+    static std::mutex mutex;
+    static std::vector<FontFaceRef> kept;
+    std::lock_guard lock(mutex);
+    if (std::find(kept.begin(), kept.end(), face) == kept.end()) kept.push_back(face);
+}
+
+}  // namespace
+
 ImFont* add_ui_font(ImFontAtlas& atlas, float size_px, const FontRegistry& registry) {
     const auto faces = registry.faces(FontFamily::proportional());
     if (faces.empty()) {
@@ -29,8 +46,9 @@ ImFont* add_ui_font(ImFontAtlas& atlas, float size_px, const FontRegistry& regis
     ImFont* font = nullptr;
     for (size_t i = 0; i < faces.size(); ++i) {
         const FontFace& face = *faces[i];
+        keep_alive(faces[i]);
         ImFontConfig cfg;
-        // The registry keeps the bytes alive for the life of the process; the atlas must not free them.
+        // The bytes stay alive for the life of the process; the atlas must not free them.
         cfg.FontDataOwnedByAtlas = false;
         cfg.FontNo = static_cast<int>(face.index());
         cfg.MergeMode = i > 0;
