@@ -1,34 +1,74 @@
 #include "app/run_app.h"
 
+#include <clocale>
+#include <cstring>
+
+#include <langinfo.h>
+
 #include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdlrenderer.h>
+
+#include "app/app.h"
+#include "gui/glyph_atlas.h"
+#include "platform/gtk_session.h"
+#include "ui/frame.h"
 
 namespace quorvel {
 namespace {
 
-// Stands in for the application record until it is plugged in: an empty window.
-class BlankApp final : public ShellApp {
-public:
-    explicit BlankApp(std::vector<std::string> files) : files_(std::move(files)) {}
+// Xlib converts window titles through the C library's character type: in the "C" locale a
+// title with "—" or "•" never reaches _NET_WM_NAME. Titles are UTF-8, so the type must be too.
+void use_utf8_character_type() {
+    std::setlocale(LC_CTYPE, "");
+    if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
 
-    void update(ShellContext&) override {
-        const ImGuiViewport* viewport = ImGui::GetMainViewport();
-        ImGui::SetNextWindowPos(viewport->WorkPos);
-        ImGui::SetNextWindowSize(viewport->WorkSize);
-        ImGui::Begin("##quorvel-main", nullptr,
-                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                         ImGuiWindowFlags_NoBringToFrontOnFocus);
-        ImGui::End();
+// The renderer made its font texture when it attached; the interface fonts came after.
+void rebuild_font_texture(RendererKind renderer) {
+    if (renderer == RendererKind::OpenGl) {
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+        ImGui_ImplOpenGL3_CreateFontsTexture();
+    } else {
+        ImGui_ImplSDLRenderer_DestroyFontsTexture();
+        ImGui_ImplSDLRenderer_CreateFontsTexture();
+    }
+}
+
+// The shell's application object: the record, driven once per frame.
+class AppShell final : public ShellApp {
+public:
+    AppShell(ShellContext& context, std::unique_ptr<App> app) : context_(context), app_(std::move(app)) {
+        Clipboard* clipboard = app_->services.clipboard.get();
+        if (clipboard != nullptr) {
+            context.set_clipboard_hooks([clipboard] { return clipboard->get_text(); },
+                                        [clipboard](const std::string& text) { (void)clipboard->set(text, std::nullopt); });
+        }
+    }
+
+    ~AppShell() override {
+        // Glyph pages are textures of this run's renderer, which goes after us.
+        if (app_ && app_->glyph_atlas) app_->glyph_atlas->release(context_.textures());
+    }
+
+    void update(ShellContext& context) override {
+        pump_gtk_events();
+        update_frame(*app_, context);
     }
 
 private:
-    std::vector<std::string> files_;
+    ShellContext& context_;
+    std::unique_ptr<App> app_;
 };
 
 }  // namespace
 
 Result<void> run_app(WindowOptions options, std::vector<std::string> files) {
-    return run_shell(options, [files = std::move(files)](ShellContext&) mutable -> std::unique_ptr<ShellApp> {
-        return std::make_unique<BlankApp>(std::move(files));
+    use_utf8_character_type();
+    return run_shell(options, [files = std::move(files)](ShellContext& context) mutable -> std::unique_ptr<ShellApp> {
+        auto app = app_new(context, files);
+        rebuild_font_texture(context.renderer());
+        return std::make_unique<AppShell>(context, std::move(app));
     });
 }
 

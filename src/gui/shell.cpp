@@ -114,6 +114,8 @@ void ShellContext::request_repaint_after(double seconds) {
 }
 
 void ShellContext::set_title(std::string_view title) {
+    title_ = std::string(title);
+    ++title_changes_;
     if (window_ != nullptr) SDL_SetWindowTitle(window_, std::string(title).c_str());
 }
 

@@ -61,6 +61,16 @@ public:
     // Another frame no later than this many seconds from now.
     void request_repaint_after(double seconds);
     void set_title(std::string_view title);
+    // The last title set and how many times one was set (also without a window).
+    const std::string& title() const { return title_; }
+    uint64_t title_changes() const { return title_changes_; }
+    bool close_requested_next_frame() const { return close_next_frame_; }
+    // A context without a window, for frames driven by tests.
+    static ShellContext headless(TextureBackend& textures) {
+        ShellContext c;
+        c.textures_ = &textures;
+        return c;
+    }
     // Raises the window system's close request in the next frame, as the title bar's button does.
     void request_close();
     // Refuses this frame's close request; the window stays open.
@@ -80,6 +90,8 @@ private:
     double repaint_deadline_ = -1.0;  // shell time; negative: none
     bool close_cancelled_ = false;
     bool close_next_frame_ = false;
+    std::string title_;
+    uint64_t title_changes_ = 0;
     ClipboardReader read_clipboard_;
     ClipboardWriter write_clipboard_;
     std::optional<std::string> paste_for_imgui_;  // the text of this frame's Paste event

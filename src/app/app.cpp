@@ -1,0 +1,117 @@
+#include "app/app.h"
+
+#include <imgui.h>
+
+#include "app/file_paths.h"
+#include "app/file_roads.h"
+#include "app/open_file.h"
+#include "app/settings.h"
+#include "app/ui_fonts.h"
+#include "doc/pictures.h"
+#include "fonts/system_fonts.h"
+#include "gui/shell.h"
+
+namespace quorvel {
+namespace {
+
+bool untouched_blank(const Doc& doc) {
+    return !doc.path && !doc.modified() && doc.content.size() == 1 && doc.content.para(0).empty();
+}
+
+}  // namespace
+
+AppServices system_services() {
+    AppServices services;
+    services.clipboard = make_system_clipboard();
+    services.file_dialogs = make_system_file_dialogs();
+    services.processes = make_system_process_launcher();
+    return services;
+}
+
+std::unique_ptr<App> app_new_with(AppServices services, std::vector<std::string> recent_files) {
+    auto [message_tx, message_rx] = make_channel<UpdateMessage>();
+    auto [request_tx, request_rx] = make_channel<UpdateRequest>();
+    // The update thread is not part of this build: its ends go at once, so the window finds the
+    // message channel closed and check requests find no receiver.
+    message_tx.reset();
+    request_rx.reset();
+
+    auto app = std::make_unique<App>();
+    app->update_rx = std::move(message_rx);
+    app->update_request_tx = std::move(request_tx);
+    app->recent_files = std::move(recent_files);
+    app->services = std::move(services);
+    return app;
+}
+
+std::unique_ptr<App> app_new(ShellContext&, const std::vector<std::string>& files) {
+    install_app_style();
+    load_system_fonts();
+    install_ui_fonts(*ImGui::GetIO().Fonts);
+    auto app = app_new_with(system_services(), load_recent_files());
+    for (const std::string& file : files) open_path(*app, file);
+    if (app->tabs.empty()) new_untitled(*app);
+    return app;
+}
+
+void add_tab(App& app, DocContent content, std::optional<std::string> path, std::string title, bool plain_text,
+             std::vector<DocWarning> warnings) {
+    const uint64_t id = app.next_tab_id++;
+    Doc doc = make_doc(std::move(content));
+    doc.tab_id = id;
+    doc.title = std::move(title);
+    doc.plain_text = plain_text;
+    doc.warnings = std::move(warnings);
+    const bool has_path = path.has_value();
+    doc.path = std::move(path);
+
+    if (has_path && app.active < app.tabs.size() && untouched_blank(app.tabs[app.active])) {
+        app.tabs[app.active] = std::move(doc);
+        return;
+    }
+    app.tabs.push_back(std::move(doc));
+    app.active = app.tabs.size() - 1;
+}
+
+void new_untitled(App& app) {
+    const uint64_t n = ++app.untitled_count;
+    std::string title = std::string(tr("Document ", "Dokumen ")) + std::to_string(n);
+    add_tab(app, new_document(), std::nullopt, std::move(title), false, {});
+}
+
+size_t active_after_removal(size_t active, size_t removed, size_t left) {
+    if (active >= left) return left == 0 ? 0 : left - 1;
+    if (removed < active) return active - 1;
+    return active;
+}
+
+void close_tab(App& app, size_t index) {
+    if (index >= app.tabs.size()) return;
+    if (app.tabs[index].modified()) {
+        app.active = index;
+        app.prompt = PendingPrompt{PromptKind::CloseUnsaved, app.tabs[index].tab_id};
+        return;
+    }
+    close_tab_now(app, index);
+}
+
+void close_tab_now(App& app, size_t index) {
+    app.tabs.erase(app.tabs.begin() + static_cast<std::ptrdiff_t>(index));
+    app.active = active_after_removal(app.active, index, app.tabs.size());
+}
+
+void set_status(App& app, std::string text) { app.status = StatusMessage{std::move(text), app.now}; }
+
+void insert_picture_file(App& app, const std::string& path) {
+    const std::string name = display_file_name(path);
+    auto bytes = read_whole_file(path);
+    if (!bytes) {
+        set_status(app, picture_insert_error(name, bytes.error()).message());
+        return;
+    }
+    Doc* doc = app.active_doc();
+    if (doc == nullptr) return;
+    if (auto done = insert_picture(*doc, name, std::move(*bytes)); !done) set_status(app, done.error().message());
+}
+
+}  // namespace quorvel

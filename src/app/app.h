@@ -1,0 +1,140 @@
+#pragma once
+// The application record: the open tabs and everything the window shows around them.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/command.h"
+#include "doc/document.h"
+#include "doc/ranges.h"
+#include "gui/texture.h"
+#include "platform/clipboard.h"
+#include "platform/file_dialogs.h"
+#include "platform/process.h"
+#include "updater/update_messages.h"
+
+namespace quorvel {
+
+class ShellContext;
+class GlyphAtlas;
+
+enum class PromptKind : uint8_t { CloseUnsaved, OverwriteLossy };
+
+struct PendingPrompt {
+    PromptKind kind = PromptKind::CloseUnsaved;
+    uint64_t tab_id = 0;
+    friend bool operator==(const PendingPrompt&, const PendingPrompt&) = default;
+};
+
+struct StatusMessage {
+    std::string text;
+    double time = 0.0;  // App::now of the frame that set it
+};
+
+struct FindState {
+    std::string query;
+    std::string replacement;
+    std::optional<std::string> result;
+    bool open = false;
+    bool replace_mode = false;
+    bool match_case = false;
+    bool focus_request = false;
+};
+
+struct InsertTableDialog {
+    size_t rows = 3;
+    size_t columns = 3;
+    friend bool operator==(const InsertTableDialog&, const InsertTableDialog&) = default;
+};
+
+struct CommentDialog {
+    std::string author;
+    std::string text;
+    bool focus_request = false;
+};
+
+struct TableGridHover {
+    size_t rows = 0;  // 0: no cell
+    size_t columns = 0;
+};
+
+// The operating system's services the commands use; tests put fakes here.
+struct AppServices {
+    std::unique_ptr<Clipboard> clipboard;
+    std::unique_ptr<FileDialogs> file_dialogs;
+    std::unique_ptr<ProcessLauncher> processes;
+};
+
+// The system's clipboard, file dialogs and process starter.
+AppServices system_services();
+
+struct App {
+    std::optional<InsertTableDialog> insert_table_dialog;
+    std::optional<PendingPrompt> prompt;
+    std::optional<TextureId> about_icon;
+    Receiver<UpdateMessage> update_rx;
+    Sender<UpdateRequest> update_request_tx;
+    std::vector<Doc> tabs;
+    std::vector<std::string> recent_files;
+    FindState find;
+    std::vector<Notes> release_notes;
+    std::string window_title;
+    std::vector<Command> pending;
+    std::optional<InternalClipboard> clipboard;
+    std::optional<StatusMessage> status;
+    std::optional<CommentDialog> comment_dialog;
+    std::optional<std::string> update_info;
+    UpdateStatus update_status = update_status::Idle{};
+    size_t active = 0;
+    uint64_t next_tab_id = 1;
+    uint64_t untitled_count = 0;
+    TableGridHover table_grid_hover;
+    double now = 0.0;
+    std::optional<Rgb> last_text_color = Rgb{0xC0, 0x00, 0x00};
+    std::optional<Rgb> last_highlight = Rgb{0xFF, 0xFF, 0x00};
+    bool closing = false;
+    bool close_after_save = false;
+    bool close_confirmed = false;
+    bool comments_visible = true;
+    bool about_open = false;
+    bool updates_open = false;
+    bool update_checking = false;
+    bool update_banner_dismissed = false;
+    bool installer_started = false;
+
+    AppServices services;
+    // Glyph images of the pages, drawn with the run's texture backend.
+    std::shared_ptr<GlyphAtlas> glyph_atlas;
+
+    // The tab at `active`, or null when there is none.
+    Doc* active_doc() { return active < tabs.size() ? &tabs[active] : nullptr; }
+    const Doc* active_doc() const { return active < tabs.size() ? &tabs[active] : nullptr; }
+};
+
+// The look of the window, mapped onto ImGui's style.
+void install_app_style();
+
+// Builds the record once the window stands: style, fonts, recent files, update channels, then the
+// command-line files (or one blank document).
+std::unique_ptr<App> app_new(ShellContext& context, const std::vector<std::string>& files);
+
+// The same without fonts and style and with given services, for tests and app_new.
+std::unique_ptr<App> app_new_with(AppServices services, std::vector<std::string> recent_files);
+
+void add_tab(App& app, DocContent content, std::optional<std::string> path, std::string title, bool plain_text,
+             std::vector<DocWarning> warnings);
+void new_untitled(App& app);
+// A modified tab is made active and asks first; an index past the end does nothing.
+void close_tab(App& app, size_t index);
+// Removes the tab without asking; the index must be valid.
+void close_tab_now(App& app, size_t index);
+// The active index after the tab at `removed` went, with `left` tabs left.
+size_t active_after_removal(size_t active, size_t removed, size_t left);
+void set_status(App& app, std::string text);
+
+// Reads and inserts a picture at the active tab's caret; failures become the status message.
+void insert_picture_file(App& app, const std::string& path);
+
+}  // namespace quorvel

@@ -1,0 +1,72 @@
+#include "app/file_roads.h"
+
+#include "app/file_paths.h"
+#include "app/open_file.h"
+#include "app/save_file.h"
+#include "app/settings.h"
+
+namespace quorvel {
+
+void open_path(App& app, const std::string& path) {
+    for (size_t i = 0; i < app.tabs.size(); ++i) {
+        if (app.tabs[i].path && paths_equal(*app.tabs[i].path, path)) {
+            app.active = i;
+            return;
+        }
+    }
+    auto opened = load_document(path);
+    if (!opened) {
+        set_status(app, opened.error().message());
+        return;
+    }
+    add_tab(app, std::move(opened->content), std::move(opened->path), std::move(opened->title), opened->plain_text,
+            std::move(opened->warnings));
+    add_recent_file(app.recent_files, path);
+}
+
+void open_dialog(App& app) {
+    if (!app.services.file_dialogs) return;
+    const Doc* doc = app.active_doc();
+    const auto chosen = app.services.file_dialogs->open_files(open_dialog_options(doc ? doc->path : std::nullopt));
+    for (const auto& file : chosen) open_path(app, file.string());
+}
+
+bool save_to_path(App& app, size_t index, const std::string& path, bool as_text) {
+    if (index >= app.tabs.size()) return false;
+    Doc& doc = app.tabs[index];
+    const uint64_t revision = doc.content.revision;
+    SaveOutcome outcome = save_content_to_path(doc.content, path, as_text);
+    if (outcome.saved) doc.saved_revision = revision;
+    set_status(app, std::move(outcome.status));
+    return outcome.saved;
+}
+
+bool save_command(App& app, size_t index) {
+    if (index >= app.tabs.size()) return false;
+    Doc& doc = app.tabs[index];
+    if (!doc.path) return save_as_dialog(app, index);
+    if (!doc.plain_text && !doc.warnings.empty() && !doc.lossy_save_confirmed) {
+        app.prompt = PendingPrompt{PromptKind::OverwriteLossy, doc.tab_id};
+        return false;
+    }
+    const std::string path = *doc.path;
+    return save_to_path(app, index, path, doc.plain_text);
+}
+
+bool save_as_dialog(App& app, size_t index) {
+    if (index >= app.tabs.size() || !app.services.file_dialogs) return false;
+    const std::string title = app.tabs[index].title;
+    const std::optional<std::string> tab_path = app.tabs[index].path;
+    auto target = choose_save_as_target(*app.services.file_dialogs, title, tab_path);
+    if (!target) return false;
+    if (!save_to_path(app, index, target->path, target->as_text)) return false;
+    Doc& doc = app.tabs[index];
+    doc.path = target->path;
+    doc.title = display_file_name(target->path);
+    doc.plain_text = target->as_text;
+    doc.warnings.clear();
+    add_recent_file(app.recent_files, target->path);
+    return true;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,14 @@
+#pragma once
+// The interface font baked at the sizes the window uses.
+#include <imgui.h>
+
+namespace quorvel {
+
+inline constexpr float kUiFontSize = 14.0f;
+
+// Bakes the interface font at its default size and at 12, 14 (buttons), 18 and 28 (titles).
+void install_ui_fonts(ImFontAtlas& atlas);
+// The baked font nearest to the size, or null (ImGui's current font) before install_ui_fonts.
+ImFont* ui_font(float size);
+
+}  // namespace quorvel

@@ -1,0 +1,130 @@
+#include "ui/frame.h"
+
+#include <array>
+#include <string_view>
+
+#include <imgui.h>
+
+#include "app/commands.h"
+#include "app/file_paths.h"
+#include "app/file_roads.h"
+#include "app/update_state.h"
+#include "core/utf8.h"
+#include "gui/glyph_atlas.h"
+#include "gui/shell.h"
+#include "ui/central_area.h"
+#include "ui/panels.h"
+
+namespace quorvel {
+namespace {
+
+constexpr uint32_t kDocumentBackground = 0xD9DDE2;
+
+void take_dropped_files(App& app, ShellContext& context) {
+    const std::vector<std::string> files = std::move(context.input().dropped_files);
+    context.input().dropped_files.clear();
+    for (const std::string& path : files) {
+        if (path.empty()) continue;
+        const auto ext = dropped_file_extension(path);
+        if (ext && is_picture_extension(*ext) && app.active_doc() != nullptr) {
+            insert_picture_file(app, path);
+        } else {
+            open_path(app, path);
+        }
+    }
+}
+
+void append(App& app, std::vector<Command>& commands) {
+    for (Command& c : commands) app.pending.push_back(std::move(c));
+    commands.clear();
+}
+
+}  // namespace
+
+std::optional<std::string> dropped_file_extension(const std::string& path) {
+    const auto name = path_file_name(path);
+    if (!name || *name == "..") return std::nullopt;
+    const size_t dot = name->rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+    return ascii_lower(code_points_to_utf8(utf8_to_code_points(name->substr(dot + 1))));
+}
+
+bool is_picture_extension(const std::string& extension) {
+    static constexpr std::array<std::string_view, 7> kPictures{"png", "jpg", "gif", "bmp", "tif", "jpeg", "tiff"};
+    for (std::string_view p : kPictures) {
+        if (extension == p) return true;
+    }
+    return false;
+}
+
+std::string window_title_for(const App& app) {
+    const Doc* doc = app.active_doc();
+    if (doc == nullptr) return "Quorvel";
+    return doc->title + (doc->modified() ? " • — Quorvel" : " — Quorvel");
+}
+
+void run_pending_commands(App& app, ShellContext& context) {
+    std::vector<Command> queue = std::move(app.pending);
+    app.pending.clear();
+    for (Command& command : queue) {
+        // A prompt takes over: what was queued behind it is dropped, not kept for later.
+        if (app.prompt) break;
+        run_command(app, context, std::move(command));
+    }
+}
+
+void update_frame(App& app, ShellContext& context) {
+    // 1. Frame time.
+    app.now = context.time();
+    if (app.glyph_atlas) app.glyph_atlas->begin_frame(context.textures());
+
+    // 2. Update messages.
+    drain_update_messages(app);
+
+    // 3. Dropped files.
+    take_dropped_files(app, context);
+
+    // 4. Close request. The save prompts and the closing walk through modified tabs are not
+    //    part of this build yet; without them the window closes as asked.
+    (void)context.input().close_requested;
+
+    // 5 to 7. Keyboard shortcuts and the zoom gesture, only while no prompt is open: not built yet.
+
+    PanelLayout room = frame_layout();
+    std::vector<Command> commands;
+
+    // 8. Menu bar (panel 1): not built yet.
+    // 9. Toolbar (panel 2), with an active tab: not built yet.
+    // 10. Update banner (panel 3): not built yet.
+    // 11. Tab strip (panel 4): not built yet.
+    // 12. Warnings strip (panel 5): not built yet.
+    // 13. Status bar (panel 6): not built yet.
+    // 14. Comments panel (panel 7): not built yet.
+
+    // 15. Central area (panel 8).
+    PanelFrame central;
+    central.fill = kDocumentBackground;
+    begin_central_panel(room, "##quorvel-central", central);
+    show_central_area(app, context, commands);
+    end_central_panel();
+    append(app, commands);
+
+    // 16. Find window: not built yet.
+    // 17. Save prompt: not built yet.
+    // 18. About window: not built yet.
+    // 19. Insert-table window: not built yet.
+    // 20. New-comment window: not built yet.
+    // 21. Updates window: not built yet.
+
+    // 22. Commands.
+    run_pending_commands(app, context);
+
+    // 23. Window title.
+    std::string title = window_title_for(app);
+    if (title != app.window_title) {
+        context.set_title(title);
+        app.window_title = std::move(title);
+    }
+}
+
+}  // namespace quorvel
