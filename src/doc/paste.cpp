@@ -35,7 +35,6 @@ void settle_inline_object(DocContent& content, const ClipboardFragment& fragment
     }
     if (source && source->picture) {
         content.objects.push_back(adopt_picture(*source, content.doc_id));
-        content.revision = next_generation();
         copy.inline_object = static_cast<uint32_t>(content.objects.size() - 1);
         return;
     }

@@ -204,6 +204,25 @@ TEST(PasteText, PictureFromAnotherDocumentIsAdopted) {
     EXPECT_EQ(doc.caret, (Position{2, 0}));
 }
 
+TEST(PasteText, AdoptingAPictureDrawsNoExtraCounterValue) {
+    DocContent src = new_document();
+    src.objects.push_back(picture_object(src.doc_id));
+    src.paragraphs[0] = make_object_para(0);
+    InternalClipboard clip = copy_of(src, {0, 0}, {0, 0});
+    clip.text = "\r\n";
+    Doc doc = make_doc(doc_with({"xy"}));
+    set_caret(doc, {0, 1});
+    const uint64_t before = next_generation();
+    paste_text(doc, "\r\n", &clip);
+    const uint64_t after = next_generation();
+    // Two default paragraphs around the picture (2), the first merged in (2), the split (3),
+    // the picture paragraph's id (1), the revision for the insertion (1), the last merged in (2).
+    // Appending the object itself draws nothing.
+    EXPECT_EQ(after - before - 1, 11u);
+    EXPECT_EQ(doc.content.revision, after - 2);
+    EXPECT_EQ(doc.content.objects.size(), 1u);
+}
+
 TEST(PasteText, ObjectIndexKeptOnlyWhileItNamesTheCopiedObject) {
     struct Case {
         const char* name;
