@@ -35,6 +35,25 @@ public:
         return TextureId{name};
     }
 
+    bool update_rgba(TextureId id, int x, int y, int w, int h, const uint8_t* pixels) override {
+        const auto name = static_cast<GLuint>(id.value);
+        if (!live_.count(name) || pixels == nullptr || x < 0 || y < 0 || w <= 0 || h <= 0) return false;
+        GLint previous = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+        glBindTexture(GL_TEXTURE_2D, name);
+        GLint tw = 0, th = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &tw);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &th);
+        const bool fits = x + w <= tw && y + h <= th;
+        if (fits) {
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        }
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+        return fits;
+    }
+
     void destroy(TextureId id) override {
         auto it = live_.find(static_cast<GLuint>(id.value));
         if (it == live_.end()) return;

@@ -32,6 +32,13 @@ public:
         return TextureId{reinterpret_cast<uintptr_t>(texture)};
     }
 
+    bool update_rgba(TextureId id, int x, int y, int w, int h, const uint8_t* pixels) override {
+        auto* texture = reinterpret_cast<SDL_Texture*>(id.value);
+        if (!live_.count(texture) || pixels == nullptr || w <= 0 || h <= 0) return false;
+        const SDL_Rect rect{x, y, w, h};
+        return SDL_UpdateTexture(texture, &rect, pixels, w * 4) == 0;
+    }
+
     void destroy(TextureId id) override {
         auto it = live_.find(reinterpret_cast<SDL_Texture*>(id.value));
         if (it == live_.end()) return;
