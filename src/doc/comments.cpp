@@ -60,6 +60,11 @@ bool add_comment(Doc& doc, std::string_view author, std::string_view text, const
     }
     const std::string trimmed = trim_white_space(text);
     if (end <= start || trimmed.empty()) return false;
+    // A range that holds no character and no whole paragraph would leave a comment without anchor.
+    bool anchors = false;
+    for (size_t i = start.paragraph; i <= end.paragraph && !anchors; ++i)
+        anchors = covered_range(doc.content, start, end, i).touches();
+    if (!anchors) return false;
     uint16_t id = 0;
     if (!doc.content.comments.empty()) {
         const uint16_t largest = doc.content.comments.rbegin()->first;

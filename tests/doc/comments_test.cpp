@@ -100,6 +100,7 @@ TEST(AddComment, RefusedWithoutChange) {
     } cases[] = {
         {"empty paragraph", {""}, {0, 0}, {0, 0}, "t"},
         {"blank text", {"abc"}, {0, 0}, {0, 2}, " \t\r\n\xC2\xA0"},
+        {"end of one to start of next", {"ab", "cd"}, {0, 2}, {1, 0}, "t"},
         {"object paragraph", {"x"}, {0, 0}, {0, 0}, "t", true},
         {"ids exhausted", {"abc"}, {0, 0}, {0, 2}, "t", false, true},
     };
@@ -119,24 +120,6 @@ TEST(AddComment, RefusedWithoutChange) {
     Doc doc = doc_selecting({"", "cd"}, {0, 0}, {1, 0});
     EXPECT_TRUE(add_comment(doc, "A", "t", kClock));
     EXPECT_EQ(anchors(doc.content.para(0)), "/0");
-}
-
-TEST(AddComment, RangeWithNothingToMarkStillAddsTheComment) {
-    // From the end of one paragraph to the start of the next: no character, no whole paragraph.
-    Doc doc = doc_selecting({"ab", "cd"}, {1, 0}, {0, 2});
-    const uint64_t id0 = doc.content.para(0).para_id, id1 = doc.content.para(1).para_id;
-    const uint64_t rev = doc.content.revision;
-    EXPECT_TRUE(add_comment(doc, "A", "t", kClock));
-    ASSERT_EQ(doc.content.comments.count(0), 1u);
-    EXPECT_EQ(doc.content.comments.at(0).text, "t");
-    EXPECT_EQ(doc.undo_stack.size(), 1u);
-    EXPECT_NE(doc.content.revision, rev);
-    EXPECT_EQ(anchors(doc.content.para(0)), "../.");
-    EXPECT_EQ(anchors(doc.content.para(1)), "../.");
-    EXPECT_EQ(doc.content.para(0).para_id, id0);  // nothing to mark: untouched
-    EXPECT_EQ(doc.content.para(1).para_id, id1);
-    EXPECT_EQ(doc.anchor, (Position{0, 2}));
-    EXPECT_EQ(doc.caret, (Position{1, 0}));
 }
 
 TEST(AddComment, MovesCharactersFromAnOlderComment) {
