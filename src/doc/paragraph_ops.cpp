@@ -84,11 +84,11 @@ void set_list_kind(Doc& doc, ListKind kind) {
 }
 
 void insert_page_break(Doc& doc) {
-    // A break inside a cell has no meaning. The break lands where the selection starts, so a
-    // selection that starts in a table is refused as well.
+    // A break inside a cell has no meaning; a selection reaching into a table is refused too,
+    // as deleting it would merge body text with a cell.
+    const Position anchor = clamp_position(doc.content, doc.anchor);
     const Position caret = clamp_position(doc.content, doc.caret);
-    const Position start = clamp_position(doc.content, doc.selection_start());
-    if (doc.content.para(caret.paragraph).table_cell || doc.content.para(start.paragraph).table_cell) return;
+    if (doc.content.para(anchor.paragraph).table_cell || doc.content.para(caret.paragraph).table_cell) return;
     push_undo(doc, UndoKind::Structural);
     const Position pos = doc.has_selection() ? delete_range(doc.content, doc.anchor, doc.caret) : caret;
     doc.anchor = doc.caret = pos;

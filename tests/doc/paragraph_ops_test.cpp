@@ -147,7 +147,7 @@ TEST(InsertPageBreak, SplitsAndMarksTheNewParagraph) {
     EXPECT_EQ(sel.undo_stack.size(), 1u);
 }
 
-TEST(InsertPageBreak, NothingWhenTheCaretOrTheSelectionStartIsInATable) {
+TEST(InsertPageBreak, NothingWhenEitherEndIsInATable) {
     struct Case {
         Position anchor, caret;
     } cases[] = {{{1, 1}, {1, 1}}, {{0, 1}, {1, 2}}, {{1, 2}, {2, 1}}, {{2, 1}, {1, 0}}};
@@ -163,21 +163,6 @@ TEST(InsertPageBreak, NothingWhenTheCaretOrTheSelectionStartIsInATable) {
         EXPECT_EQ(doc.content.revision, rev);
         EXPECT_EQ(texts(doc.content), "body|cell|after");
     }
-}
-
-TEST(InsertPageBreak, SelectionEndingInATableBreaksInTheBody) {
-    Doc doc = make_doc(doc_with({"body"}));
-    doc.content.paragraphs.push_back(make_cell_para("cell", 1, 0, 0));
-    doc.anchor = {1, 2};
-    doc.caret = {0, 2};
-    insert_page_break(doc);
-    EXPECT_EQ(doc.undo_stack.size(), 1u);
-    EXPECT_EQ(texts(doc.content), "bo||ll");
-    EXPECT_TRUE(doc.content.para(1).format.page_break_before);
-    EXPECT_FALSE(doc.content.para(1).table_cell);
-    EXPECT_TRUE(doc.content.para(2).table_cell);
-    EXPECT_EQ(doc.caret, (Position{1, 0}));
-    EXPECT_EQ(doc.anchor, doc.caret);
 }
 
 TEST(SetPageSetup, UnchangedRecordsNoStep) {
