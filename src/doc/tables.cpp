@@ -43,6 +43,14 @@ void renumber_rows(DocContent& content, size_t first, size_t end) {
     }
 }
 
+// The cells of one row of the table [first, end), in paragraph order.
+std::vector<CellRun> cells_of_row(const DocContent& content, size_t first, size_t end, uint16_t row) {
+    std::vector<CellRun> cells;
+    for (const CellRun& run : cell_runs(content.paragraphs, first, end))
+        if (run.row == row) cells.push_back(run);
+    return cells;
+}
+
 }  // namespace
 
 std::pair<size_t, size_t> table_range(const DocContent& content, size_t index) {
@@ -88,9 +96,7 @@ std::optional<Position> insert_table_row(DocContent& content, size_t index, bool
     if (!in_table(content, index)) return std::nullopt;
     const uint16_t r = content.para(index).table_cell->row;
     const auto [first, end] = table_range(content, index);
-    std::vector<CellRun> row_cells;
-    for (const CellRun& run : cell_runs(content.paragraphs, first, end))
-        if (run.row == r) row_cells.push_back(run);
+    const std::vector<CellRun> row_cells = cells_of_row(content, first, end, r);
 
     const size_t at = below ? row_cells.back().end : row_cells.front().first;
     const uint32_t n = below ? uint32_t{r} + 1 : r;
@@ -193,9 +199,7 @@ std::optional<Position> delete_table_row(DocContent& content, size_t index) {
     if (!in_table(content, index)) return std::nullopt;
     const uint16_t r = content.para(index).table_cell->row;
     const auto [first, end] = table_range(content, index);
-    std::vector<CellRun> row_cells;
-    for (const CellRun& run : cell_runs(content.paragraphs, first, end))
-        if (run.row == r) row_cells.push_back(run);
+    const std::vector<CellRun> row_cells = cells_of_row(content, first, end, r);
     const size_t a = row_cells.front().first;
     const size_t b = row_cells.back().end;
     if (a == first && b == end) return delete_table(content, index);
