@@ -180,9 +180,16 @@ void show_page_editor(Doc& doc, PageEditorContext& ctx) {
                 primary_release = &e;
         }
     }
-    const bool primary_down = io.MouseDown[0];
+    // The shell's own pointer record follows every motion event, also while a button holds the
+    // pointer outside the window, where ImGui's polled position can lag behind.
+    bool primary_down = io.MouseDown[0];
     std::optional<ImVec2> pointer;
-    if (ImGui::IsMousePosValid()) pointer = io.MousePos;
+    if (ctx.input) {
+        primary_down = (ctx.input->buttons_down & SDL_BUTTON(SDL_BUTTON_LEFT)) != 0;
+        pointer = ImVec2(ctx.input->pointer_x, ctx.input->pointer_y);
+    } else if (ImGui::IsMousePosValid()) {
+        pointer = io.MousePos;
+    }
     std::optional<Position> p1;
     if (pointer) p1 = hit(geometry, *layout, doc.content, pointer->x, pointer->y);
 
