@@ -169,6 +169,19 @@ TEST_F(KeyTest, EnterSplitsAndEndsEmptyListItem) {
     EXPECT_EQ(doc.undo_stack.size(), 2u);
 }
 
+TEST_F(KeyTest, CtrlEnterInsertsPageBreakOnly) {
+    open(doc_with({"one", "two"}));
+    at(1, 0);
+    press(EditorKey::Enter, false, true);
+    EXPECT_EQ(texts(doc.content), "one||two");
+    EXPECT_TRUE(para(2).format.page_break_before);
+    EXPECT_EQ(doc.caret, (Position{2, 0}));
+    EXPECT_EQ(doc.undo_stack.size(), 1u);
+    press(EditorKey::Space);
+    press(EditorKey::Insert);
+    EXPECT_EQ(texts(doc.content), "one||two");
+}
+
 TEST_F(KeyTest, EnterReplacesSelectionAndGivesTypingFormatToEmptyParagraph) {
     open(doc_with({"hello world"}));
     doc.anchor = {0, 5};
