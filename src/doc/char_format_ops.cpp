@@ -114,13 +114,7 @@ void apply_char_format(Doc& doc, const CharFormatUpdate& update) {
     push_undo(doc, UndoKind::Structural);
     const Position start = clamp_position(doc.content, doc.selection_start());
     const Position end = clamp_position(doc.content, doc.selection_end());
-    for (size_t i = start.paragraph; i <= end.paragraph; ++i) {
-        const CoveredRange c = covered_range(doc.content, start, end, i);
-        if (!c.touches()) continue;
-        Paragraph& para = paragraph_mut(doc.content, i);
-        for (size_t k = c.from; k < c.to; ++k) apply_update(para.formats[k], update);
-        if (c.whole) apply_update(para.mark_format, update);
-    }
+    change_covered_formats(doc.content, start, end, [&](CharFormat& f) { apply_update(f, update); });
 }
 
 void toggle_bold(Doc& doc) { toggle(doc, &CharFormat::bold, CharUpdateKind::Bold); }

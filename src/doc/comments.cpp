@@ -74,13 +74,7 @@ bool add_comment(Doc& doc, std::string_view author, std::string_view text, const
 
     push_undo(doc, UndoKind::Structural);
     doc.content.comments[id] = Comment{std::string(author), comment_initials(author), date, trimmed};
-    for (size_t i = start.paragraph; i <= end.paragraph; ++i) {
-        const CoveredRange c = covered_range(doc.content, start, end, i);
-        if (!c.touches()) continue;
-        Paragraph& p = paragraph_mut(doc.content, i);
-        for (size_t k = c.from; k < c.to; ++k) p.formats[k].comment = id;
-        if (c.whole) p.mark_format.comment = id;
-    }
+    change_covered_formats(doc.content, start, end, [id](CharFormat& f) { f.comment = id; });
     doc.content.revision = next_generation();
     doc.anchor = start;
     doc.caret = end;

@@ -24,4 +24,17 @@ inline CoveredRange covered_range(const DocContent& content, Position start, Pos
     return c;
 }
 
+// Changes the format of every covered character from start to end, and the mark of every wholly
+// covered paragraph; a paragraph with nothing covered keeps its id.
+template <class Change>
+void change_covered_formats(DocContent& content, Position start, Position end, Change change) {
+    for (size_t i = start.paragraph; i <= end.paragraph; ++i) {
+        const CoveredRange c = covered_range(content, start, end, i);
+        if (!c.touches()) continue;
+        Paragraph& p = paragraph_mut(content, i);
+        for (size_t k = c.from; k < c.to; ++k) change(p.formats[k]);
+        if (c.whole) change(p.mark_format);
+    }
+}
+
 }  // namespace quorvel

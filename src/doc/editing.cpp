@@ -37,6 +37,14 @@ void delete_within(DocContent& content, size_t index, size_t from, size_t to) {
     if (p.chars.empty()) p.mark_format = first;
 }
 
+// Cuts the text to n characters; cut to nothing, the mark takes the first character's format.
+void cut_text_to(Paragraph& p, size_t n) {
+    if (n >= p.chars.size()) return;
+    if (n == 0) p.mark_format = p.formats.front();
+    p.chars.resize(n);
+    p.formats.resize(n);
+}
+
 void remove_paragraphs(DocContent& content, size_t first, size_t last_inclusive) {
     if (first > last_inclusive || first >= content.paragraphs.size()) return;
     last_inclusive = std::min(last_inclusive, content.paragraphs.size() - 1);
@@ -146,12 +154,7 @@ size_t split_paragraph(DocContent& content, size_t index, size_t offset) {
             tail->mark_format.bold = false;
         }
     }
-    Paragraph& p = paragraph_mut(content, index);
-    if (a < p.chars.size()) {
-        if (a == 0) p.mark_format = p.formats.front();
-        p.chars.resize(a);
-        p.formats.resize(a);
-    }
+    cut_text_to(paragraph_mut(content, index), a);
     content.paragraphs.insert(content.paragraphs.begin() + static_cast<std::ptrdiff_t>(index) + 1, std::move(tail));
     return index + 1;
 }
@@ -198,11 +201,7 @@ Position delete_range(DocContent& content, Position p, Position q) {
         if (to == 0 && !last.is_object()) moved = last.anchored;
         Paragraph& first = paragraph_mut(content, t);
         first.anchored.insert(first.anchored.end(), moved.begin(), moved.end());
-        if (from < first.chars.size()) {
-            if (from == 0) first.mark_format = first.formats.front();
-            first.chars.resize(from);
-            first.formats.resize(from);
-        }
+        cut_text_to(first, from);
         first.chars.insert(first.chars.end(), tail_chars.begin(), tail_chars.end());
         first.formats.insert(first.formats.end(), tail_formats.begin(), tail_formats.end());
         remove_paragraphs(content, t + 1, l);
