@@ -1,0 +1,210 @@
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include "app/app.h"
+#include "app/update_state.h"
+#include "doc/editing.h"
+#include "gui/font_registry.h"
+#include "gui/shell.h"
+#include "gui/texture_null.h"
+#include "ui/central_area.h"
+#include "ui/frame.h"
+
+namespace quorvel {
+namespace {
+
+// An ImGui context without backends and an application record with fake services.
+class HeadlessFrame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() / ("quorvel-ui-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+        setenv("APPDATA", dir_.c_str(), 1);
+        FontRegistry::global().add_default_fonts();
+        imgui_ = ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.DisplaySize = ImVec2(1200, 800);
+        io.DeltaTime = 1.0f / 60.0f;
+        io.Fonts->Build();
+        AppServices services;
+        services.clipboard = std::make_unique<FakeClipboard>();
+        services.file_dialogs = std::make_unique<FakeFileDialogs>();
+        services.processes = std::make_unique<FakeProcessLauncher>();
+        app_ = app_new_with(std::move(services), {});
+    }
+    void TearDown() override {
+        app_.reset();
+        ImGui::DestroyContext(imgui_);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    void frame(double time = 1.0) {
+        context_.input().time = time;
+        ImGui::NewFrame();
+        update_frame(*app_, context_);
+        ImGui::Render();
+        FrameInput next;
+        context_.input() = std::move(next);
+    }
+
+    std::string write(const std::string& name, const std::string& bytes) {
+        const auto path = dir_ / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path.string();
+    }
+
+    std::filesystem::path dir_;
+    ImGuiContext* imgui_ = nullptr;
+    NullTextureBackend textures_;
+    ShellContext context_ = ShellContext::headless(textures_);
+    std::unique_ptr<App> app_;
+};
+
+const std::string kPng("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x04\0\0\0\x02\x08\x02\0\0\0\0\0\0\0", 33);
+
+TEST_F(HeadlessFrame, RunsTheQueuedCommandsInOrderAndEmptiesTheQueue) {
+    new_untitled(*app_);
+    app_->pending = {cmd::NewDocument{}, cmd::ShowAbout{}, cmd::ActivateTab{0}};
+    frame();
+    EXPECT_EQ(app_->tabs.size(), 2u);
+    EXPECT_TRUE(app_->about_open);
+    EXPECT_EQ(app_->active, 0u);
+    EXPECT_TRUE(app_->pending.empty());
+}
+
+TEST_F(HeadlessFrame, APromptDropsTheRestOfTheQueue) {
+    new_untitled(*app_);
+    insert_text(app_->tabs[0].content, Position{0, 0}, "draft", CharFormat{});
+    app_->pending = {cmd::ShowInsertTableDialog{}, cmd::CloseTab{}, cmd::NewDocument{}, cmd::ShowAbout{}};
+    frame();
+    EXPECT_TRUE(app_->insert_table_dialog);  // before the prompt: ran
+    ASSERT_TRUE(app_->prompt);
+    EXPECT_EQ(app_->prompt->kind, PromptKind::CloseUnsaved);
+    EXPECT_EQ(app_->tabs.size(), 1u);
+    EXPECT_FALSE(app_->about_open);
+    EXPECT_TRUE(app_->pending.empty());
+
+    // Nothing carries over, and nothing runs while the prompt stays open.
+    app_->pending = {cmd::ShowAbout{}};
+    frame();
+    EXPECT_FALSE(app_->about_open);
+    EXPECT_EQ(app_->tabs.size(), 1u);
+}
+
+TEST_F(HeadlessFrame, WindowTitleFollowsTheActiveTabAndIsSentOnlyOnAChange) {
+    new_untitled(*app_);
+    frame();
+    EXPECT_EQ(app_->window_title, "Document 1 — Quorvel");
+    EXPECT_EQ(context_.title(), "Document 1 — Quorvel");
+    EXPECT_EQ(context_.title_changes(), 1u);
+    frame();
+    EXPECT_EQ(context_.title_changes(), 1u);
+
+    type_text(app_->tabs[0], "x");
+    frame();
+    EXPECT_EQ(context_.title(), "Document 1 • — Quorvel");
+    EXPECT_EQ(context_.title_changes(), 2u);
+
+    close_tab_now(*app_, 0);
+    frame();  // the start page
+    EXPECT_EQ(context_.title(), "Quorvel");
+    EXPECT_EQ(context_.title_changes(), 3u);
+}
+
+TEST_F(HeadlessFrame, FrameTimeStampsStatusMessages) {
+    app_->pending = {cmd::AddComment{"a", "b"}};  // no tab: the hint
+    frame(42.5);
+    EXPECT_EQ(app_->now, 42.5);
+    ASSERT_TRUE(app_->status);
+    EXPECT_EQ(app_->status->time, 42.5);
+}
+
+TEST_F(HeadlessFrame, DroppedTextOpensAndADroppedPictureGoesIntoIt) {
+    const std::string text = write("note.txt", "hello");
+    const std::string picture = write("photo.TIFF", kPng);
+    context_.input().dropped_files = {text, picture};
+    frame();
+    ASSERT_EQ(app_->tabs.size(), 1u);
+    EXPECT_EQ(app_->tabs[0].title, "note.txt");
+    EXPECT_EQ(app_->tabs[0].content.objects.size(), 1u);
+}
+
+TEST_F(HeadlessFrame, APictureDroppedOnTheStartPageIsOpened) {
+    const std::string picture = write("photo.png", kPng);
+    context_.input().dropped_files = {picture};
+    frame();
+    // Opened as a file (as plain text, since it is no package); nothing to insert into.
+    ASSERT_EQ(app_->tabs.size(), 1u);
+    EXPECT_EQ(app_->tabs[0].title, "photo.png");
+    EXPECT_TRUE(app_->tabs[0].content.objects.empty());
+}
+
+TEST_F(HeadlessFrame, UpdateMessagesAreDrainedAtTheStartOfTheFrame) {
+    auto [tx, rx] = make_channel<UpdateMessage>();
+    app_->update_rx = std::move(rx);
+    tx.send(update_message::Available{"1.3.0", {Notes{"1.3.0", {"new"}, {"baru"}}}});
+    tx.send(update_message::Ready{"1.4.0", "/tmp/setup.exe", {}});
+    app_->update_banner_dismissed = true;
+    frame();
+    EXPECT_EQ(app_->update_status, UpdateStatus(update_status::Ready{"1.4.0", "/tmp/setup.exe"}));
+    EXPECT_TRUE(app_->release_notes.empty());
+    EXPECT_FALSE(app_->update_banner_dismissed);
+    tx.reset();
+    frame();  // a closed channel is no failure
+}
+
+TEST_F(HeadlessFrame, StartPageAndRecentFilesDrawWithoutAClick) {
+    app_->recent_files = {"/home/ana/Invitation.docx", "/home/ana/"};
+    frame();
+    EXPECT_TRUE(app_->tabs.empty());
+    EXPECT_TRUE(app_->pending.empty());
+}
+
+TEST_F(HeadlessFrame, EachTabHasItsOwnScrollArea) {
+    ImGui::NewFrame();
+    EXPECT_NE(document_scroll_id(1), document_scroll_id(2));
+    EXPECT_NE(document_scroll_id(1), document_scroll_id(uint64_t{1} << 33 | 1));
+    ImGui::Render();
+}
+
+TEST(DroppedFileExtension, FollowsTheLastFullStop) {
+    const std::pair<const char*, std::optional<std::string>> cases[] = {
+        {"/x/Photo.PNG", "png"}, {"/x/.png", std::nullopt}, {"/x/README", std::nullopt},
+        {"..", std::nullopt},    {"/x/a.tar.GZ", "gz"},      {"/x/.hidden.Tif", "tif"},
+    };
+    for (const auto& [path, ext] : cases) EXPECT_EQ(dropped_file_extension(path), ext) << path;
+    EXPECT_TRUE(is_picture_extension("jpeg"));
+    EXPECT_FALSE(is_picture_extension("webp"));
+}
+
+TEST(UpdateState, MessagesChangeTheStateAsTheirTableSays) {
+    App app;
+    app.update_checking = true;
+    apply_update_message(app, update_message::UpToDate{});
+    EXPECT_FALSE(app.update_checking);
+    EXPECT_EQ(app.update_info, "Quorvel 1.2.0 is the latest version.");
+
+    app.update_status = update_status::Downloading{"1.3.0"};
+    app.update_info = "kept";
+    apply_update_message(app, update_message::Failed{"offline", false});
+    EXPECT_TRUE(is_idle(app.update_status));
+    EXPECT_EQ(app.update_info, "kept");  // nobody asked
+
+    app.update_checking = true;
+    apply_update_message(app, update_message::Failed{"offline", false});
+    EXPECT_EQ(app.update_info, "Could not check for updates: offline");
+    EXPECT_FALSE(app.update_checking);
+
+    app.update_banner_dismissed = true;
+    apply_update_message(app, update_message::Blocked{"1.3.0", {}});
+    EXPECT_TRUE(app.update_banner_dismissed);
+    EXPECT_EQ(app.update_status, UpdateStatus(update_status::Blocked{"1.3.0"}));
+}
+
+}  // namespace
+}  // namespace quorvel
