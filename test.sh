@@ -5,12 +5,13 @@ top=$(cd "$(dirname "$0")" && pwd)
 "$top/scripts/install-deps.sh"
 "$top/scripts/build.sh"
 build=${QUORVEL_BUILD_DIR:-$top/build}
-# Tests that need a window get a private X server.
+# Tests that need a window get a private X server. -noreset: without it the server resets
+# whenever its last client leaves, and connections made meanwhile are dropped.
 xvfb_pid=""
 if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
   for n in $(seq 91 120); do
     [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
-    Xvfb :$n -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb :$n -screen 0 1280x900x24 -nolisten tcp -noreset >/dev/null 2>&1 &
     xvfb_pid=$!
     export DISPLAY=:$n
     for _ in $(seq 50); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
