@@ -16,9 +16,10 @@ const ImFontAtlas* g_atlas = nullptr;  // the fonts belong to this atlas
 }  // namespace
 
 void install_ui_fonts(ImFontAtlas& atlas) {
-    // The first font added is ImGui's default.
     g_atlas = &atlas;
     for (size_t i = 0; i < kSizes.size(); ++i) g_fonts[i] = add_ui_font(atlas, kSizes[i]);
+    // The renderer may have put ImGui's own font first when it attached.
+    if (ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().Fonts == &atlas) ImGui::GetIO().FontDefault = g_fonts[0];
 }
 
 ImFont* ui_font(float size) {

@@ -6,7 +6,8 @@ namespace quorvel {
 
 inline constexpr float kUiFontSize = 14.0f;
 
-// Bakes the interface font at its default size and at 12, 14 (buttons), 18 and 28 (titles).
+// Bakes the interface font at its default size and at 12, 16, 18 and 28, and makes the
+// default size ImGui's default font.
 void install_ui_fonts(ImFontAtlas& atlas);
 // The baked font nearest to the size, or null (ImGui's current font) before install_ui_fonts.
 ImFont* ui_font(float size);
