@@ -28,7 +28,8 @@ AppServices system_services() {
     return services;
 }
 
-std::unique_ptr<App> app_new_with(AppServices services, std::vector<std::string> recent_files) {
+std::unique_ptr<App> app_new_with(AppServices services, std::vector<std::string> recent_files,
+                                  const std::vector<std::string>& files) {
     auto [message_tx, message_rx] = make_channel<UpdateMessage>();
     auto [request_tx, request_rx] = make_channel<UpdateRequest>();
     // The update thread is not part of this build: its ends go at once, so the window finds the
@@ -41,6 +42,8 @@ std::unique_ptr<App> app_new_with(AppServices services, std::vector<std::string>
     app->update_request_tx = std::move(request_tx);
     app->recent_files = std::move(recent_files);
     app->services = std::move(services);
+    for (const std::string& file : files) open_path(*app, file);
+    if (app->tabs.empty()) new_untitled(*app);
     return app;
 }
 
@@ -48,10 +51,7 @@ std::unique_ptr<App> app_new(ShellContext&, const std::vector<std::string>& file
     install_app_style();
     load_system_fonts();
     install_ui_fonts(*ImGui::GetIO().Fonts);
-    auto app = app_new_with(system_services(), load_recent_files());
-    for (const std::string& file : files) open_path(*app, file);
-    if (app->tabs.empty()) new_untitled(*app);
-    return app;
+    return app_new_with(system_services(), load_recent_files(), files);
 }
 
 void add_tab(App& app, DocContent content, std::optional<std::string> path, std::string title, bool plain_text,

@@ -120,8 +120,9 @@ void install_app_style();
 // command-line files (or one blank document).
 std::unique_ptr<App> app_new(ShellContext& context, const std::vector<std::string>& files);
 
-// The same without fonts and style and with given services, for tests and app_new.
-std::unique_ptr<App> app_new_with(AppServices services, std::vector<std::string> recent_files);
+// app_new without the style and the fonts, with given services and recent files.
+std::unique_ptr<App> app_new_with(AppServices services, std::vector<std::string> recent_files,
+                                  const std::vector<std::string>& files = {});
 
 void add_tab(App& app, DocContent content, std::optional<std::string> path, std::string title, bool plain_text,
              std::vector<DocWarning> warnings);

@@ -57,6 +57,11 @@ bool is_picture_extension(const std::string& extension) {
     return false;
 }
 
+std::optional<std::string> visible_status_text(const App& app) {
+    if (!app.status || !(app.now - app.status->time < 8.0)) return std::nullopt;
+    return app.status->text;
+}
+
 std::string window_title_for(const App& app) {
     const Doc* doc = app.active_doc();
     if (doc == nullptr) return "Quorvel";
@@ -98,7 +103,7 @@ void update_frame(App& app, ShellContext& context) {
     // 10. Update banner (panel 3): not built yet.
     // 11. Tab strip (panel 4): not built yet.
     // 12. Warnings strip (panel 5): not built yet.
-    // 13. Status bar (panel 6): not built yet.
+    // 13. Status bar (panel 6), showing visible_status_text: not built yet.
     // 14. Comments panel (panel 7): not built yet.
 
     // 15. Central area (panel 8).

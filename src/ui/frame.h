@@ -14,6 +14,9 @@ void update_frame(App& app, ShellContext& context);
 // "{title} — Quorvel", "{title} • — Quorvel" when modified, "Quorvel" without a tab.
 std::string window_title_for(const App& app);
 
+// The status message while it is less than 8 seconds old at App::now.
+std::optional<std::string> visible_status_text(const App& app);
+
 // The extension of a dropped file's name, ASCII lower-cased; none for "..", a name without a
 // full stop, or one whose only full stop comes first.
 std::optional<std::string> dropped_file_extension(const std::string& path);

@@ -34,6 +34,10 @@ struct AppFixture {
         services.file_dialogs = std::move(d);
         services.processes = std::move(p);
         app = app_new_with(std::move(services), {});
+        // Start from no tab at all: the tests make the ones they need.
+        app->tabs.clear();
+        app->untitled_count = 0;
+        app->next_tab_id = 1;
     }
 
     Doc& doc() { return app->tabs.at(app->active); }

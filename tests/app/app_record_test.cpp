@@ -31,6 +31,46 @@ TEST(AppRecord, StartsWithTheTableValues) {
     EXPECT_TRUE(a.window_title.empty());
 }
 
+AppServices fake_services() {
+    AppServices services;
+    services.clipboard = std::make_unique<FakeClipboard>();
+    services.file_dialogs = std::make_unique<FakeFileDialogs>();
+    services.processes = std::make_unique<FakeProcessLauncher>();
+    return services;
+}
+
+TEST(AppNew, WithoutFilesOneBlankDocument) {
+    auto app = app_new_with(fake_services(), {"/r/a.docx"});
+    ASSERT_EQ(app->tabs.size(), 1u);
+    EXPECT_EQ(app->tabs[0].title, "Document 1");
+    EXPECT_EQ(app->active, 0u);
+    EXPECT_FALSE(app->tabs[0].modified());
+    EXPECT_EQ(app->recent_files, (std::vector<std::string>{"/r/a.docx"}));
+    EXPECT_FALSE(app->status);
+}
+
+TEST(AppNew, CommandLineFilesOpenInOrderAndAFailureLeavesItsMessage) {
+    testing::TempDir dir;
+    testing::ScopedEnv appdata("APPDATA", dir.path().string().c_str());
+    testing::write_file(dir / "one.txt", "1");
+    testing::write_file(dir / "two.txt", "2");
+    auto app = app_new_with(fake_services(), {},
+                            {(dir / "one.txt").string(), (dir / "missing.doc").string(), (dir / "two.txt").string()});
+    ASSERT_EQ(app->tabs.size(), 2u);
+    EXPECT_EQ(app->tabs[0].title, "one.txt");
+    EXPECT_EQ(app->tabs[1].title, "two.txt");
+    EXPECT_EQ(app->active, 1u);
+    ASSERT_TRUE(app->status);
+    EXPECT_TRUE(app->status->text.starts_with("missing.doc: ")) << app->status->text;
+    EXPECT_EQ(app->status->time, 0.0);
+
+    auto none = app_new_with(fake_services(), {}, {(dir / "missing.txt").string()});
+    ASSERT_EQ(none->tabs.size(), 1u);  // the blank document after all
+    EXPECT_EQ(none->tabs[0].title, "Document 1");
+    ASSERT_TRUE(none->status);
+    EXPECT_TRUE(none->status->text.starts_with("Could not open missing.txt")) << none->status->text;
+}
+
 TEST(AppRecord, UpdateChannelsHaveNoThreadBehindThem) {
     AppFixture f;
     std::optional<UpdateMessage> message;

@@ -35,6 +35,10 @@ protected:
         services.file_dialogs = std::make_unique<FakeFileDialogs>();
         services.processes = std::make_unique<FakeProcessLauncher>();
         app_ = app_new_with(std::move(services), {});
+        // Start from no tab at all: the tests make the ones they need.
+        app_->tabs.clear();
+        app_->untitled_count = 0;
+        app_->next_tab_id = 1;
     }
     void TearDown() override {
         app_.reset();
@@ -180,6 +184,16 @@ TEST(DroppedFileExtension, FollowsTheLastFullStop) {
     for (const auto& [path, ext] : cases) EXPECT_EQ(dropped_file_extension(path), ext) << path;
     EXPECT_TRUE(is_picture_extension("jpeg"));
     EXPECT_FALSE(is_picture_extension("webp"));
+}
+
+TEST(StatusText, ShowsForLessThanEightSeconds) {
+    App app;
+    EXPECT_FALSE(visible_status_text(app));
+    app.status = StatusMessage{"Saved a.docx", 10.0};
+    app.now = 17.9;
+    EXPECT_EQ(visible_status_text(app), "Saved a.docx");
+    app.now = 18.0;
+    EXPECT_FALSE(visible_status_text(app));
 }
 
 TEST(UpdateState, MessagesChangeTheStateAsTheirTableSays) {
