@@ -18,8 +18,9 @@
 
 #include <fmt/format.h>
 
-#include "app/os_services.h"
 #include "core/language.h"
+#include "platform/folders.h"
+#include "platform/message_box.h"
 
 namespace quorvel {
 
@@ -47,10 +48,10 @@ void report_fatal(const std::string& message, const FatalReportTarget& target) {
 }
 
 void report_fatal(const std::string& message) {
-    report_fatal(message, FatalReportTarget{local_data_folder(), show_error_box});
+    report_fatal(message, FatalReportTarget{system_folders().local_app_data, show_error_box});
 }
 
-void show_error_box(const std::string& text) { show_message_box("Quorvel", text); }
+void show_error_box(const std::string& text) { make_system_message_box()->show_error("Quorvel", text); }
 
 std::string describe_failure(const FailureInfo& info) {
     std::string out = fmt::format("{}, caught at {}:{}:{}", info.what, info.file, info.line, info.column);

@@ -8,6 +8,8 @@
 #include "app/settings.h"
 #include "core/unicode.h"
 #include "core/utf8.h"
+#include "platform/folders.h"
+#include "platform/ui_language.h"
 
 namespace quorvel {
 
@@ -56,8 +58,7 @@ std::optional<Language> language_from_ini_text(std::string_view bytes) {
 }
 
 Language language_from_ui_language_id(uint16_t language_id) {
-    constexpr uint16_t kLangIndonesian = 0x21;
-    return (language_id & 0x3FF) == kLangIndonesian ? Language::Indonesian : Language::English;
+    return (language_id & 0x3FF) == kPrimaryLangIndonesian ? Language::Indonesian : Language::English;
 }
 
 Language decide_language(const LanguageSources& sources) {
@@ -77,8 +78,8 @@ Language decide_language(const LanguageSources& sources) {
 Language decide_language() {
     LanguageSources sources;
     sources.settings_file = settings_path();
-    if (auto folder = executable_folder()) sources.ini_file = *folder / "quorvel.ini";
-    sources.ui_language_id = user_ui_language_id();
+    if (auto exe = executable_path(); exe && exe->has_parent_path()) sources.ini_file = exe->parent_path() / "quorvel.ini";
+    sources.ui_language_id = user_default_ui_language();
     return decide_language(sources);
 }
 

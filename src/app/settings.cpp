@@ -9,19 +9,20 @@
 
 #include "app/os_services.h"
 #include "core/utf8.h"
+#include "platform/folders.h"
 
 namespace quorvel {
 
 namespace fs = std::filesystem;
 
 std::optional<fs::path> settings_path() {
-    auto folder = roaming_data_folder();
+    auto folder = system_folders().app_data;
     if (!folder) return std::nullopt;
     return *folder / "Quorvel" / "settings.json";
 }
 
 std::optional<fs::path> recent_files_path() {
-    auto folder = roaming_data_folder();
+    auto folder = system_folders().app_data;
     if (!folder) return std::nullopt;
     return *folder / "Quorvel" / "terakhir.json";
 }

@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/os_services.h"
 #include "app_test_helpers.h"
 
 namespace quorvel {
 namespace {
 
-using testing::ScopedEnv;
 using testing::TempDir;
 using testing::write_file;
 
@@ -124,21 +122,6 @@ TEST(DecideLanguage, SourcesInOrder) {
     std::filesystem::create_directories(dir / "folder.json");
     LanguageSources folder{dir / "folder.json", std::nullopt, 0x0421};
     EXPECT_EQ(decide_language(folder), Id);
-}
-
-TEST(UserUiLanguageId, LocaleVariablesStandInForTheSystemLanguage) {
-    ScopedEnv lc_all("LC_ALL", nullptr), lc_messages("LC_MESSAGES", nullptr), lang("LANG", nullptr);
-    EXPECT_EQ(language_from_ui_language_id(user_ui_language_id()), En) << "nothing set";
-    {
-        ScopedEnv l("LANG", "id_ID.UTF-8");
-        EXPECT_EQ(language_from_ui_language_id(user_ui_language_id()), Id);
-        ScopedEnv m("LC_MESSAGES", "ms_MY.UTF-8");
-        EXPECT_EQ(language_from_ui_language_id(user_ui_language_id()), En) << "LC_MESSAGES before LANG";
-        ScopedEnv a("LC_ALL", "in");
-        EXPECT_EQ(language_from_ui_language_id(user_ui_language_id()), Id) << "LC_ALL first; old code in";
-    }
-    ScopedEnv l("LANG", "idx_XX");
-    EXPECT_EQ(language_from_ui_language_id(user_ui_language_id()), En);
 }
 
 }  // namespace

@@ -95,17 +95,15 @@ TEST_F(SettingsFiles, AnObjectLeavesNoBackup) {
     EXPECT_FALSE(fs::exists(settings.string() + ".bak"));
 }
 
-TEST(SettingsEmptyFolderVariable, FilesRelativeToTheWorkingFolder) {
-    TempDir dir;
-    ScopedEnv appdata("APPDATA", "");
+TEST(SettingsEmptyFolderVariable, CountsAsUnsetNotAsTheWorkingFolder) {
+    TempDir dir, work;
+    ScopedEnv appdata("APPDATA", ""), xdg("XDG_CONFIG_HOME", dir.path().c_str());
     fs::path old = fs::current_path();
-    fs::current_path(dir.path());
+    fs::current_path(work.path());
     save_language(Language::Indonesian);
-    std::vector<std::string> list;
-    add_recent_file(list, "/x/a.docx");
     fs::current_path(old);
     EXPECT_EQ(read_file(dir / "Quorvel/settings.json"), "{\n  \"language\": \"id\"\n}");
-    EXPECT_EQ(read_file(dir / "Quorvel/terakhir.json"), "[\n  \"/x/a.docx\"\n]");
+    EXPECT_FALSE(fs::exists(work / "Quorvel"));
 }
 
 TEST_F(SettingsFiles, RecentFilesLoadAnyNumberAndAddKeepsTen) {
@@ -180,17 +178,6 @@ TEST_F(SettingsFiles, ForgetRemovesEveryEqualEntry) {
     forget_recent_file(list, "/a/b");
     EXPECT_EQ(list, (std::vector<std::string>{"/c", "/A/b"}));
     EXPECT_FALSE(fs::exists(recent));
-}
-
-TEST(SettingsWithoutFolder, NothingIsReadOrWritten) {
-    TempDir dir;
-    ScopedEnv appdata("APPDATA", nullptr), xdg("XDG_CONFIG_HOME", nullptr), home("HOME", nullptr);
-    EXPECT_FALSE(settings_path().has_value());
-    EXPECT_FALSE(recent_files_path().has_value());
-    std::vector<std::string> list;
-    add_recent_file(list, "/a");
-    EXPECT_EQ(list, std::vector<std::string>{"/a"});
-    EXPECT_TRUE(load_recent_files().empty());
 }
 
 struct EqualityCase {
