@@ -22,6 +22,7 @@ protected:
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() / ("quorvel-ui-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir_);
+        if (const char* old = std::getenv("APPDATA")) old_appdata_ = old;
         setenv("APPDATA", dir_.c_str(), 1);
         FontRegistry::global().add_default_fonts();
         imgui_ = ImGui::CreateContext();
@@ -43,6 +44,11 @@ protected:
     void TearDown() override {
         app_.reset();
         ImGui::DestroyContext(imgui_);
+        if (old_appdata_) {
+            setenv("APPDATA", old_appdata_->c_str(), 1);
+        } else {
+            unsetenv("APPDATA");
+        }
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
@@ -63,6 +69,7 @@ protected:
     }
 
     std::filesystem::path dir_;
+    std::optional<std::string> old_appdata_;
     ImGuiContext* imgui_ = nullptr;
     NullTextureBackend textures_;
     ShellContext context_ = ShellContext::headless(textures_);
