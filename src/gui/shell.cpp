@@ -125,6 +125,11 @@ void ShellContext::request_close() {
     request_repaint_after(0.0);
 }
 
+void ShellContext::set_idle_task(std::function<void()> task, double interval_seconds) {
+    idle_task_ = std::move(task);
+    idle_interval_ = std::max(0.001, interval_seconds);
+}
+
 void ShellContext::set_clipboard_hooks(ClipboardReader read, ClipboardWriter write) {
     read_clipboard_ = std::move(read);
     write_clipboard_ = std::move(write);
@@ -263,6 +268,10 @@ private:
             bool had_events = false;
             if (!frame_due) {
                 double deadline = context_.repaint_deadline_;
+                if (context_.idle_task_) {
+                    double idle_at = last_idle_run_ + context_.idle_interval_;
+                    deadline = deadline < 0 ? idle_at : std::min(deadline, idle_at);
+                }
                 int got = 0;
                 if (deadline < 0) {
                     got = SDL_WaitEvent(&e);
@@ -274,6 +283,7 @@ private:
             }
             while (SDL_PollEvent(&e) != 0) had_events = take_event(e, state) || had_events;
             if (state.terminated.load()) break;
+            if (context_.idle_task_ && now() >= last_idle_run_ + context_.idle_interval_) run_idle_task();
             if (context_.repaint_deadline_ >= 0 && now() >= context_.repaint_deadline_) frame_due = true;
             if (had_events) frame_due = true;
             if (!frame_due) continue;
@@ -285,8 +295,14 @@ private:
         }
     }
 
+    void run_idle_task() {
+        last_idle_run_ = now();
+        context_.idle_task_();
+    }
+
     // Returns false when the window is to close.
     bool run_frame() {
+        if (context_.idle_task_) run_idle_task();
         FrameInput& input = context_.input_;
         input.time = now();
         if (context_.close_next_frame_) {
@@ -352,6 +368,7 @@ private:
     std::unique_ptr<ShellApp> app_;
     ImGuiInputFeeder feeder_;
     ImeTracker ime_;
+    double last_idle_run_ = 0.0;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 

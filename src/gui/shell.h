@@ -78,6 +78,10 @@ public:
     // Where Ctrl+V and ImGui's text fields read the clipboard, and where ImGui writes it.
     // Until set, SDL's clipboard is used.
     void set_clipboard_hooks(ClipboardReader read, ClipboardWriter write);
+    // Work that must go on while the window idles (serving other programs' clipboard requests):
+    // run before every frame and, between frames, at least every interval seconds. No frame follows
+    // unless one is asked for.
+    void set_idle_task(std::function<void()> task, double interval_seconds);
 
 private:
     friend class ShellRun;
@@ -92,6 +96,8 @@ private:
     bool close_next_frame_ = false;
     std::string title_;
     uint64_t title_changes_ = 0;
+    std::function<void()> idle_task_;
+    double idle_interval_ = 0.1;
     ClipboardReader read_clipboard_;
     ClipboardWriter write_clipboard_;
     std::optional<std::string> paste_for_imgui_;  // the text of this frame's Paste event

@@ -182,6 +182,37 @@ TEST(Shell, IdleCostsNoFramesAndOtherThreadsCanAskForOne) {
     handle.request_repaint();  // after the run: harmless
 }
 
+TEST(Shell, AnIdleTaskRunsBetweenFramesWithoutMakingThem) {
+    SKIP_WITHOUT_DISPLAY();
+    Script s;
+    s.close_at = -1;
+    std::atomic<int> runs{0};
+    RepaintHandle handle;
+    s.on_create = [&](ShellContext& c) {
+        handle = c.repaint_handle();
+        c.set_idle_task([&runs] { ++runs; }, 0.05);
+    };
+    std::atomic<bool> done{false};
+    std::atomic<int> frames_while_idle{-1}, runs_while_idle{-1};
+    std::thread watcher([&] {
+        std::this_thread::sleep_for(800ms);
+        int f = s.frames, r = runs;
+        std::this_thread::sleep_for(500ms);
+        frames_while_idle = s.frames - f;
+        runs_while_idle = runs - r;
+        done = true;
+        handle.request_repaint();
+    });
+    s.on_frame = [&](ShellContext& c, Script&) {
+        if (done) c.request_close();
+    };
+    ASSERT_TRUE(run_shell(test_options(RendererKind::OpenGl), creator_for(s)).has_value());
+    watcher.join();
+    EXPECT_EQ(frames_while_idle.load(), 0);
+    EXPECT_GE(runs_while_idle.load(), 5);
+    EXPECT_LE(runs_while_idle.load(), 12);
+}
+
 TEST(Shell, RepaintAfterADelay) {
     SKIP_WITHOUT_DISPLAY();
     Script s;
