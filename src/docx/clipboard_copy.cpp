@@ -3,19 +3,12 @@
 #include <cstdio>
 
 #include "core/utf8.h"
+#include "docx/generated_text.h"
 #include "xml/xml_text.h"
 
 namespace quorvel {
 
 namespace {
-
-void append_number(std::string& out, uint64_t value) { out += std::to_string(value); }
-
-void append_hex(std::string& out, Rgb c) {
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "%02X%02X%02X", c.r, c.g, c.b);
-    out += buffer;
-}
 
 void append_ten_digits(std::string& out, uint64_t value) {
     char buffer[24];
@@ -25,7 +18,7 @@ void append_ten_digits(std::string& out, uint64_t value) {
 
 // Half-points as points in the shortest form: 22 -> "11", 21 -> "10.5".
 void append_points(std::string& out, uint16_t half_points) {
-    append_number(out, half_points / 2);
+    append_decimal(out, half_points / 2);
     if (half_points % 2) out += ".5";
 }
 
@@ -34,7 +27,7 @@ void append_span(std::string& out, const ClipboardFragment& fragment, const Char
     static const std::string calibri = "Calibri";
     const std::string& font = f.font < fragment.fragment_fonts.size() ? fragment.fragment_fonts[f.font] : calibri;
     out += "<span style=\"font-family:'";
-    out += escape_xml_text(font).view();
+    append_escaped(out, font);
     out += "';font-size:";
     append_points(out, f.size);
     out += "pt;";
@@ -45,12 +38,12 @@ void append_span(std::string& out, const ClipboardFragment& fragment, const Char
     else if (f.strike) out += "text-decoration:line-through;";
     if (f.color) {
         out += "color:#";
-        append_hex(out, *f.color);
+        append_rgb_hex(out, *f.color);
         out += ';';
     }
     if (f.highlight) {
         out += "background:#";
-        append_hex(out, *f.highlight);
+        append_rgb_hex(out, *f.highlight);
         out += ';';
     }
     out += "\">";
@@ -108,9 +101,9 @@ std::string fragment_html(const ClipboardFragment& fragment) {
         out += '<';
         out += tag;
         out += " style=\"margin:0 0 ";
-        append_number(out, p.format.space_after / 20);
+        append_decimal(out, p.format.space_after / 20);
         out += "pt ";
-        append_number(out, left);
+        append_decimal(out, left);
         out += "pt;text-align:";
         out += css_alignment(p.format.alignment);
         out += ";\">";

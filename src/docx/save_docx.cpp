@@ -112,6 +112,20 @@ std::string_view strip_leading_slashes(std::string_view name) {
     return name;
 }
 
+// <{element} {key_attribute}="{key}" ContentType="{type}"/>, both values escaped.
+void append_content_type(std::string& out, std::string_view element, std::string_view key_attribute,
+                         std::string_view key, std::string_view type) {
+    out += '<';
+    out += element;
+    out += ' ';
+    out += key_attribute;
+    out += R"(=")";
+    append_escaped(out, key);
+    out += R"(" ContentType=")";
+    append_escaped(out, type);
+    out += R"("/>)";
+}
+
 std::string write_content_types_xml(const DocContent& content, const PackagePlan& plan) {
     const PackageExtras* extras = content.package_extras.get();
     std::map<std::string, std::string> defaults;
@@ -145,20 +159,8 @@ std::string write_content_types_xml(const DocContent& content, const PackagePlan
     out += R"(<Types xmlns=")";
     out += kContentTypesNamespace;
     out += R"(">)";
-    for (const auto& [ext, type] : defaults) {
-        out += R"(<Default Extension=")";
-        append_escaped(out, ext);
-        out += R"(" ContentType=")";
-        append_escaped(out, type);
-        out += R"("/>)";
-    }
-    for (const auto& [name, type] : overrides) {
-        out += R"(<Override PartName=")";
-        append_escaped(out, name);
-        out += R"(" ContentType=")";
-        append_escaped(out, type);
-        out += R"("/>)";
-    }
+    for (const auto& [ext, type] : defaults) append_content_type(out, "Default", "Extension", ext, type);
+    for (const auto& [name, type] : overrides) append_content_type(out, "Override", "PartName", name, type);
     out += "</Types>";
     return out;
 }

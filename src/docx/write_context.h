@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "doc/document.h"
+#include "docx/generated_text.h"
 
 namespace quorvel {
 
@@ -41,11 +42,5 @@ struct DocxWriteContext {
     std::map<uint32_t, uint64_t> picture_numbers;
     std::unordered_set<uint64_t> assigned_picture_numbers;
 };
-
-// Small pieces of generated XML.
-void append_decimal(std::string& out, uint64_t value);
-// Two upper-case hexadecimal digits per component.
-void append_rgb_hex(std::string& out, Rgb color);
-void append_escaped(std::string& out, std::string_view text);
 
 }  // namespace quorvel

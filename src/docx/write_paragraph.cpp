@@ -3,21 +3,11 @@
 #include "core/utf8.h"
 #include "docx/props.h"
 #include "docx/write_pictures.h"
+#include "docx/write_styles.h"
 
 namespace quorvel {
 
 namespace {
-
-std::string_view style_id(StyleKind style) {
-    switch (style) {
-        case StyleKind::Title: return "Title";
-        case StyleKind::Heading1: return "Heading1";
-        case StyleKind::Heading2: return "Heading2";
-        case StyleKind::Heading3: return "Heading3";
-        case StyleKind::Normal: break;
-    }
-    return {};
-}
 
 std::string_view alignment_word(Alignment alignment) {
     switch (alignment) {
@@ -132,7 +122,7 @@ void write_paragraph_xml(std::string& out, const DocContent& content, size_t ind
     out += "<w:p><w:pPr>";
     if (styled) {
         out += R"(<w:pStyle w:val=")";
-        out += style_id(pf.style);
+        out += paragraph_style_id(pf.style);
         out += R"("/>)";
     }
     if (pf.page_break_before) out += "<w:pageBreakBefore/>";

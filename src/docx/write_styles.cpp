@@ -11,19 +11,18 @@ namespace quorvel {
 
 namespace {
 
-// What the styles part adds to the shared style values: id, name and outline level.
+// What the styles part adds to the shared style values: name and outline level.
 struct StyleEntry {
     StyleKind kind;
-    std::string_view id;
     std::string_view name;
     std::optional<uint8_t> outline_level;
 };
 
 constexpr std::array<StyleEntry, 4> kStyles{{
-    {StyleKind::Title, "Title", "Title", std::nullopt},
-    {StyleKind::Heading1, "Heading1", "heading 1", 0},
-    {StyleKind::Heading2, "Heading2", "heading 2", 1},
-    {StyleKind::Heading3, "Heading3", "heading 3", 2},
+    {StyleKind::Title, "Title", std::nullopt},
+    {StyleKind::Heading1, "heading 1", 0},
+    {StyleKind::Heading2, "heading 2", 1},
+    {StyleKind::Heading3, "heading 3", 2},
 }};
 
 constexpr std::array<std::string_view, 3> kBullets{"\u2022", "\u25E6", "\u25AA"};
@@ -40,6 +39,17 @@ void open_root(std::string& out, std::string_view element) {
 
 }  // namespace
 
+std::string_view paragraph_style_id(StyleKind style) {
+    switch (style) {
+        case StyleKind::Title: return "Title";
+        case StyleKind::Heading1: return "Heading1";
+        case StyleKind::Heading2: return "Heading2";
+        case StyleKind::Heading3: return "Heading3";
+        case StyleKind::Normal: break;
+    }
+    return {};
+}
+
 std::string write_styles_xml() {
     std::string out;
     out.reserve(3000);
@@ -53,7 +63,7 @@ std::string write_styles_xml() {
     for (const StyleEntry& style : kStyles) {
         const ParagraphStyleValues& values = paragraph_style_values(style.kind);
         out += R"(<w:style w:type="paragraph" w:styleId=")";
-        out += style.id;
+        out += paragraph_style_id(style.kind);
         out += R"("><w:name w:val=")";
         out += style.name;
         out += R"("/><w:basedOn w:val="Normal"/><w:next w:val="Normal"/><w:uiPriority w:val="9"/><w:qFormat/>)"

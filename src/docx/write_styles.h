@@ -4,10 +4,14 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "doc/document.h"
 
 namespace quorvel {
+
+// The style id paragraphs refer to; empty for Normal, which they never name.
+std::string_view paragraph_style_id(StyleKind style);
 
 // The same text for every document.
 std::string write_styles_xml();

@@ -1,4 +1,4 @@
-#include "docx/write_context.h"
+#include "docx/generated_text.h"
 
 #include <charconv>
 
