@@ -7,6 +7,7 @@
 
 #include "docx/open_docx.h"
 #include "docx/package_extras.h"
+#include "docx/props.h"
 #include "docx/save_docx.h"
 #include "write_test_helpers.h"
 
@@ -106,6 +107,72 @@ TEST(RoundTrip, NewDocumentGivesTheSameModel) {
     EXPECT_EQ(*picture.picture->bytes, test::tiny_png());
     EXPECT_EQ(picture.cx, original.objects[0]->cx);
     EXPECT_EQ(picture.cy, original.objects[0]->cy);
+}
+
+// What the rich document lacks: a mark with its own format, lists on all nine levels with
+// bullets among the numbers, a table without borders whose second row starts at column 1, a
+// comment running from the body into a cell, every named highlight, and adjacent tables with
+// a comment on the last cell.
+DocContent every_feature_document() {
+    DocContent c = test::rich_document();
+    auto empty = std::make_shared<Paragraph>();
+    empty->para_id = next_generation();
+    empty->mark_format.bold = true;
+    empty->mark_format.size = 30;
+    empty->mark_format.color = Rgb{1, 2, 3};
+    c.paragraphs.push_back(empty);
+    for (uint8_t level = 0; level < 9; ++level) {
+        auto p = test::make_para("level " + std::to_string(level));
+        p->format.list_kind = level % 3 == 1 ? ListKind::Bullet : ListKind::Numbered;
+        p->format.list_level = level;
+        c.paragraphs.push_back(p);
+    }
+    auto before = test::make_para("into the table");
+    for (size_t k = 5; k < before->size(); ++k) before->formats[k].comment = 1;
+    c.paragraphs.push_back(before);
+    auto cell = [&](const std::string& text, uint32_t table, uint16_t row, uint16_t col) {
+        c.paragraphs.push_back(test::make_cell_para(text, table, row, col));
+        return c.paragraphs.back();
+    };
+    cell("a1", 9, 0, 0)->formats[0].comment = 1;
+    cell("b1", 9, 0, 1)->table_cell->grid_span = 2;
+    cell("b2", 9, 1, 1);
+    auto last = cell("c2", 9, 1, 2);
+    last->formats[1].highlight = Rgb{0x80, 0x80, 0x80};
+    last->format.alignment = Alignment::Right;
+    c.tables[9] = TableInfo{{1000, 2000, 3000}, false};
+    c.comments[1] = Comment{"A <b>", "", "", ""};
+    auto colours = test::make_para("0123456789abcdefXYZ");
+    for (size_t k = 0; k < kHighlightTable.size(); ++k) colours->formats[k].highlight = kHighlightTable[k].rgb;
+    colours->formats[16].color = Rgb{0, 0, 0};
+    colours->formats[17].color = Rgb{0xFF, 0xFF, 0xFF};
+    colours->formats[18].highlight = Rgb{1, 2, 3};
+    c.paragraphs.push_back(colours);
+    cell("t1", 11, 0, 0);
+    for (CharFormat& f : cell("t2", 12, 0, 0)->formats) f.comment = 2;
+    c.comments[2] = Comment{"Z", "Z", "", "end"};
+    c.paragraphs.push_back(test::make_para(""));
+    return c;
+}
+
+TEST(RoundTrip, EveryModelFeatureComesBack) {
+    const DocContent original = every_feature_document();
+    const DocContent reopened = save_and_open(original);
+    expect_same_model(original, reopened);
+    // Tables without a map entry come back with borders and one column.
+    EXPECT_EQ(reopened.tables.size(), 4u);
+    ASSERT_EQ(reopened.objects.size(), 1u);
+    ASSERT_TRUE(reopened.objects[0]->picture.has_value());
+    EXPECT_EQ(*reopened.objects[0]->picture->bytes, test::tiny_png());
+
+    // Ending in a table adds the empty paragraph after it, and nothing else.
+    DocContent ends_in_table = original;
+    ends_in_table.paragraphs.pop_back();
+    const DocContent again = save_and_open(ends_in_table);
+    ASSERT_EQ(again.size(), ends_in_table.size() + 1);
+    EXPECT_TRUE(again.paragraphs.back()->chars.empty());
+    EXPECT_FALSE(again.paragraphs.back()->table_cell);
+    EXPECT_EQ(again.comments.size(), 3u);
 }
 
 TEST(RoundTrip, SaveOpenSaveRepeatsTheBytes) {
@@ -249,8 +316,20 @@ TEST(RoundTrip, CorpusSurvivesOpenSaveOpen) {
         ASSERT_TRUE(saved.has_value()) << saved.error().message();
         auto again = reopen(*saved);
         ASSERT_TRUE(again.has_value()) << again.error().message();
-        expect_same_model(*opened, *again, false);
-        EXPECT_EQ(opened->objects.size(), again->objects.size());
+        expect_same_model(*opened, *again);
+        EXPECT_EQ(opened->tables, again->tables);
+        ASSERT_EQ(opened->objects.size(), again->objects.size());
+        for (size_t i = 0; i < opened->objects.size(); ++i) {
+            const EmbeddedObject& a = *opened->objects[i];
+            const EmbeddedObject& b = *again->objects[i];
+            EXPECT_EQ(a.raw_xml, b.raw_xml) << "object " << i;
+            EXPECT_EQ(a.cx, b.cx) << "object " << i;
+            EXPECT_EQ(a.cy, b.cy) << "object " << i;
+            ASSERT_EQ(a.picture.has_value(), b.picture.has_value()) << "object " << i;
+            if (a.picture) {
+                EXPECT_EQ(*a.picture->bytes, *b.picture->bytes) << "object " << i;
+            }
+        }
         EXPECT_EQ(opened->header_footers != nullptr, again->header_footers != nullptr);
         auto third = save_docx(*again);
         ASSERT_TRUE(third.has_value());
