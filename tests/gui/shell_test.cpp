@@ -76,7 +76,8 @@ public:
         if (s_.frames == 1) {
             uint8_t pixels[4 * 4 * 4] = {};
             TextureId id = c.textures().create_rgba(4, 4, pixels);
-            s_.texture_ok = static_cast<bool>(id);
+            uint8_t block[2 * 2 * 4] = {255, 0, 0, 255};
+            s_.texture_ok = static_cast<bool>(id) && c.textures().update_rgba(id, 1, 1, 2, 2, block);
             c.textures().destroy(id);
         }
         if (s_.on_frame) s_.on_frame(c, s_);
