@@ -262,6 +262,26 @@ TEST(FuzzRead, DamagedArchiveBytesOpenOrFailCleanly) {
     }
 }
 
+// Bodies and headers made only of markup pieces, in random order: rules meet in orders that
+// real files never show.
+TEST(FuzzRead, TokenSoupBodiesOpenOrFailCleanly) {
+    using namespace test;
+    Rng rng(42);
+    for (int round = 0; round < 300; ++round) {
+        std::string body;
+        for (size_t n = pick(rng, 120) + 1; n > 0; --n) body += tokens()[pick(rng, tokens().size())];
+        std::string header = "<w:hdr>";
+        for (size_t n = pick(rng, 40); n > 0; --n) header += tokens()[pick(rng, tokens().size())];
+        Entries entries = generated_package();
+        for (auto& [name, bytes] : entries) {
+            if (name == "word/document.xml") bytes = document_xml(body + "<w:sectPr><w:headerReference w:type=\"first\" r:id=\"rId7\"/></w:sectPr>");
+            if (name == "word/header1.xml") bytes = header;
+        }
+        open_and_check(zip_entries(entries), "soup round " + std::to_string(round));
+        if (HasFatalFailure()) return;
+    }
+}
+
 // Repetition that a naive reader would turn into quadratic work or huge allocations.
 TEST(FuzzRead, RepeatedHostileConstructsStayBounded) {
     using namespace test;
