@@ -1,0 +1,56 @@
+#include "ui/widgets.h"
+
+#include <algorithm>
+
+#include "app/ui_fonts.h"
+#include "ui/panels.h"
+
+namespace quorvel {
+
+FontScope::FontScope(float size) {
+    if (ImFont* font = ui_font(size)) {
+        ImGui::PushFont(font);
+        pushed_ = true;
+    }
+}
+
+FontScope::~FontScope() {
+    if (pushed_) ImGui::PopFont();
+}
+
+void text_colored(uint32_t rgb, std::string_view text) {
+    ImGui::PushStyleColor(ImGuiCol_Text, rgb32(rgb));
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::PopStyleColor();
+}
+
+void text_sized(float size, uint32_t rgb, std::string_view text) {
+    FontScope font(size);
+    text_colored(rgb, text);
+}
+
+void hover_tooltip(std::string_view text) {
+    if (!ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) return;
+    ImGui::BeginTooltip();
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::EndTooltip();
+}
+
+bool link_text(const char* id, std::string_view text) {
+    ImGui::PushID(id);
+    const char* begin = text.data();
+    const char* end = text.data() + text.size();
+    const ImVec2 size = ImGui::CalcTextSize(begin, end);
+    const ImVec2 pos = ImGui::GetCursorScreenPos();
+    const bool clicked = ImGui::InvisibleButton("link", ImVec2(std::max(size.x, 1.0f), std::max(size.y, 1.0f)));
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    list->AddText(pos, rgb32(kAccent), begin, end);
+    if (ImGui::IsItemHovered()) {
+        list->AddLine(ImVec2(pos.x, pos.y + size.y), ImVec2(pos.x + size.x, pos.y + size.y), rgb32(kAccent));
+        ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    }
+    ImGui::PopID();
+    return clicked;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,36 @@
+#pragma once
+// Small drawing helpers shared by the bars and windows. Texts are drawn as given, never as an
+// ImGui format or label.
+#include <cstdint>
+#include <string_view>
+
+#include <imgui.h>
+
+namespace quorvel {
+
+inline constexpr uint32_t kDarkText = 0x1F2328;
+inline constexpr uint32_t kMutedText = 0x6A737D;
+inline constexpr uint32_t kAccent = 0x1B6EC2;
+inline constexpr uint32_t kStrongText = 0x000000;
+
+// The interface font nearest to a size for as long as it lives.
+class FontScope {
+public:
+    explicit FontScope(float size);
+    ~FontScope();
+    FontScope(const FontScope&) = delete;
+    FontScope& operator=(const FontScope&) = delete;
+
+private:
+    bool pushed_ = false;
+};
+
+void text_colored(uint32_t rgb, std::string_view text);
+// Text at a font size, in a colour.
+void text_sized(float size, uint32_t rgb, std::string_view text);
+// A tooltip for the last item while it is hovered, also when it is disabled.
+void hover_tooltip(std::string_view text);
+// Link-coloured text that reacts to clicks; underlined while hovered.
+bool link_text(const char* id, std::string_view text);
+
+}  // namespace quorvel
