@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <fstream>
 #include <sstream>
 
@@ -343,6 +344,101 @@ TEST(RoundTrip, CorpusSurvivesOpenSaveOpen) {
                 }
             ADD_FAILURE() << "the second save differs";
         }
+    }
+}
+
+
+// Generated documents of every paragraph, run, list, table and page setting come back the same.
+TEST(RoundTrip, GeneratedDocumentsComeBack) {
+    std::mt19937 rng(12345);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    auto byte = [&] { return static_cast<uint8_t>(rng()); };
+    for (int round = 0; round < 300; ++round) {
+        DocContent c = new_document();
+        c.paragraphs.clear();
+        for (const char* font : {"Arial", "Times New Roman", "O'Neil & <Co>"}) intern_font(c, font);
+        uint32_t table = 100;
+        uint16_t comment = 0;
+        for (int i = 1 + pick(12); i > 0; --i) {
+            if (pick(5) == 0) {
+                // Rows may start at column 1 and cells may span two columns or hold two paragraphs.
+                ++table;
+                const int rows = 1 + pick(3), cols = 1 + pick(3);
+                std::vector<uint32_t> grid;
+                for (int k = 0; k < cols; ++k) grid.push_back(static_cast<uint32_t>(500 + 100 * pick(30)));
+                if (pick(3)) c.tables[table] = TableInfo{grid, pick(2) == 0};
+                for (int r = 0; r < rows; ++r) {
+                    for (int col = cols > 1 && pick(4) == 0 ? 1 : 0; col < cols; ++col) {
+                        auto p = test::make_cell_para(pick(3) ? "cell" : "", table, static_cast<uint16_t>(r),
+                                                      static_cast<uint16_t>(col));
+                        if (r > 0 && pick(3) == 0)
+                            p->table_cell->vertical_merge = VerticalMerge::Continue;
+                        else if (pick(4) == 0)
+                            p->table_cell->vertical_merge = VerticalMerge::Restart;
+                        c.paragraphs.push_back(p);
+                        if (col + 1 < cols && pick(4) == 0) {
+                            p->table_cell->grid_span = 2;
+                            ++col;
+                        } else if (pick(4) == 0) {
+                            auto more = test::make_cell_para("more", table, 0, 0);
+                            more->table_cell = p->table_cell;
+                            c.paragraphs.push_back(more);
+                        }
+                    }
+                }
+                continue;
+            }
+            if (pick(6) == 0) {
+                auto holder = std::make_shared<Paragraph>();
+                holder->para_id = next_generation();
+                holder->inline_object = test::add_picture(c, pick(2) ? "png" : "jpg", test::tiny_png(),
+                                                          12700 * static_cast<uint64_t>(1 + pick(100)),
+                                                          12700 * static_cast<uint64_t>(1 + pick(100)));
+                holder->format.alignment = static_cast<Alignment>(pick(4));
+                c.paragraphs.push_back(holder);
+            }
+            std::string text;
+            const int length = pick(10);
+            for (int k = 0; k < length; ++k) text += "ab \t&<>\"'xyz"[pick(12)];
+            auto p = test::make_para(text);
+            for (CharFormat& f : p->formats) {
+                f.bold = pick(3) == 0;
+                f.italic = pick(3) == 0;
+                f.underline = pick(4) == 0;
+                f.strike = pick(4) == 0;
+                if (pick(4) == 0) f.font = static_cast<uint8_t>(pick(4));
+                if (pick(4) == 0) f.size = static_cast<uint16_t>(2 + pick(100));
+                if (pick(4) == 0) f.color = Rgb{byte(), byte(), byte()};
+                if (pick(4) == 0) f.highlight = pick(2) ? kHighlightTable[pick(16)].rgb : Rgb{byte(), byte(), byte()};
+            }
+            if (length > 0 && pick(3) == 0) {
+                const int from = pick(length), to = from + 1 + pick(length - from);
+                for (int k = from; k < to; ++k) p->formats[k].comment = comment;
+                c.comments[comment] = Comment{"Au", "A", pick(2) ? "2024-01-01T00:00:00Z" : "", "note"};
+                ++comment;
+            }
+            p->mark_format.bold = pick(4) == 0;
+            if (pick(4) == 0) p->mark_format.size = 30;
+            ParagraphFormat& pf = p->format;
+            pf.style = static_cast<StyleKind>(pick(5));
+            pf.alignment = static_cast<Alignment>(pick(4));
+            pf.list_kind = static_cast<ListKind>(pick(3));
+            pf.list_level = static_cast<uint8_t>(pick(9));
+            pf.line_spacing = static_cast<int16_t>(240 + pick(481));
+            pf.space_before = static_cast<uint16_t>(pick(1000));
+            pf.space_after = static_cast<uint16_t>(pick(1000));
+            pf.page_break_before = pick(5) == 0;
+            c.paragraphs.push_back(p);
+        }
+        c.paragraphs.push_back(test::make_para("end"));
+        auto twips = [&](int base, int range) { return static_cast<uint32_t>(base + pick(range)); };
+        c.page_setup = PageSetup{twips(3000, 20000), twips(3000, 20000), twips(0, 3000),
+                                 twips(0, 3000),     twips(0, 3000),     twips(0, 3000)};
+        SCOPED_TRACE(round);
+        const DocContent back = save_and_open(c);
+        expect_same_model(c, back);
+        EXPECT_EQ(c.objects.size(), back.objects.size());
+        if (::testing::Test::HasFailure()) break;
     }
 }
 
