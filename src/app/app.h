@@ -103,6 +103,8 @@ struct App {
     bool update_checking = false;
     bool update_banner_dismissed = false;
     bool installer_started = false;
+    // The close request, shortcuts and zoom gesture ran this frame before ImGui's input.
+    bool input_steps_done = false;
 
     AppServices services;
     // Glyph images of the pages, drawn with the run's texture backend.

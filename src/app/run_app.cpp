@@ -39,6 +39,8 @@ void rebuild_font_texture(RendererKind renderer) {
 class AppShell final : public ShellApp {
 public:
     AppShell(ShellContext& context, std::unique_ptr<App> app) : context_(context), app_(std::move(app)) {
+        // Other programs can paste our copy while the window idles.
+        context.set_idle_task(pump_gtk_events, 0.1);
         Clipboard* clipboard = app_->services.clipboard.get();
         if (clipboard != nullptr) {
             context.set_clipboard_hooks([clipboard] { return clipboard->get_text(); },
@@ -50,6 +52,8 @@ public:
         // Glyph pages are textures of this run's renderer, which goes after us.
         if (app_ && app_->glyph_atlas) app_->glyph_atlas->release(context_.textures());
     }
+
+    void before_input(ShellContext& context) override { frame_input_steps(*app_, context); }
 
     void update(ShellContext& context) override {
         pump_gtk_events();

@@ -14,6 +14,9 @@
 #include "gui/shell.h"
 #include "ui/central_area.h"
 #include "ui/panels.h"
+#include "ui/save_prompt.h"
+#include "ui/shortcut_match.h"
+#include "ui/shortcuts.h"
 
 namespace quorvel {
 namespace {
@@ -78,6 +81,27 @@ void run_pending_commands(App& app, ShellContext& context) {
     }
 }
 
+void frame_input_steps(App& app, ShellContext& context) {
+    app.input_steps_done = true;
+    FrameInput& input = context.input();
+    // 4. Close request.
+    if (input.close_requested && !handle_close_request(app)) context.cancel_close();
+
+    // 5 to 7. Keyboard shortcuts and the zoom gesture, only while no prompt is open.
+    if (app.prompt) return;
+    const Doc* active = app.active_doc();
+    const bool editing = editing_shortcuts_allowed(context.focus(), active ? std::optional(active->tab_id) : std::nullopt);
+    std::vector<Command> shortcuts;
+    keyboard_shortcuts(input, editing, shortcuts);
+    append(app, shortcuts);
+    if (Doc* doc = app.active_doc()) {
+        if (auto zoom = zoom_after_gesture(doc->zoom, input.zoom_factor)) {
+            doc->zoom = *zoom;
+            doc->scroll_to_caret = true;
+        }
+    }
+}
+
 void update_frame(App& app, ShellContext& context) {
     // 1. Frame time.
     app.now = context.time();
@@ -89,11 +113,9 @@ void update_frame(App& app, ShellContext& context) {
     // 3. Dropped files.
     take_dropped_files(app, context);
 
-    // 4. Close request. The save prompts and the closing walk through modified tabs are not
-    //    part of this build yet; without them the window closes as asked.
-    (void)context.input().close_requested;
-
-    // 5 to 7. Keyboard shortcuts and the zoom gesture, only while no prompt is open: not built yet.
+    // 4 to 7. Close request, shortcuts and zoom gesture (already run before ImGui's input).
+    if (!app.input_steps_done) frame_input_steps(app, context);
+    app.input_steps_done = false;
 
     PanelLayout room = frame_layout();
     std::vector<Command> commands;
@@ -115,7 +137,8 @@ void update_frame(App& app, ShellContext& context) {
     append(app, commands);
 
     // 16. Find window: not built yet.
-    // 17. Save prompt: not built yet.
+    // 17. Save prompt.
+    prompt_step(app, context);
     // 18. About window: not built yet.
     // 19. Insert-table window: not built yet.
     // 20. New-comment window: not built yet.
