@@ -10,12 +10,12 @@ namespace quorvel {
 void begin_edge_panel(const PanelLayout& room, PanelEdge edge, const char* id, const PanelFrame& frame,
                       ImGuiWindowFlags extra) {
     const float width = std::max(1.0f, room.max.x - room.min.x);
-    // The height is known only from the previous frame's content; a bottom panel is placed by
-    // the height its window has now.
-    float height = kMinPanelHeight;
-    if (const ImGuiWindow* previous = ImGui::FindWindowByName(id)) height = std::max(height, previous->Size.y);
-    const ImVec2 pos = edge == PanelEdge::Top ? room.min : ImVec2(room.min.x, room.max.y - height);
-    ImGui::SetNextWindowPos(pos);
+    // A bottom panel hangs from the room's lower edge by its own height of this frame.
+    if (edge == PanelEdge::Top) {
+        ImGui::SetNextWindowPos(room.min);
+    } else {
+        ImGui::SetNextWindowPos(ImVec2(room.min.x, room.max.y), ImGuiCond_Always, ImVec2(0.0f, 1.0f));
+    }
     ImGui::SetNextWindowSize(ImVec2(width, 0.0f));
     ImGui::SetNextWindowSizeConstraints(ImVec2(width, kMinPanelHeight), ImVec2(width, FLT_MAX));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(frame.margin_left, 0.0f));

@@ -39,12 +39,6 @@ void muted_then_dot(std::string_view text) {
 
 }  // namespace
 
-std::optional<std::string> status_text(const App& app) {
-    if (!app.status) return std::nullopt;
-    if (!(app.now - app.status->time < kStatusMessageSeconds)) return std::nullopt;
-    return app.status->text;
-}
-
 CaretPage caret_page(const Doc& doc) {
     const DocLayout* layout = doc.layout.get();
     if (layout == nullptr) return {};

@@ -12,11 +12,6 @@
 
 namespace quorvel {
 
-inline constexpr double kStatusMessageSeconds = 8.0;
-
-// The status message while it is younger than 8 seconds at App.now.
-std::optional<std::string> status_text(const App& app);
-
 struct CaretPage {
     uint64_t page = 1;   // from 1
     uint64_t count = 1;  // pages in the layout

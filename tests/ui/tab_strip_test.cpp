@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include "doc/doc_helpers.h"
+#include "headless_imgui.h"
+#include "ui/tab_strip.h"
+
+namespace quorvel {
+namespace {
+
+using test::describe;
+using test::describe_all;
+
+struct LanguageScope {
+    explicit LanguageScope(Language l) { set_ui_language(l); }
+    ~LanguageScope() { set_ui_language(Language::English); }
+};
+
+TEST(TabStrip, TitleMarkAndTooltip) {
+    App app;
+    add_tab(app, test::doc_with({"x"}), std::nullopt, "Report", false, {});
+    add_tab(app, test::doc_with({"x"}), std::string("/home/ana/bad\xfe.docx"), "bad.docx", false, {});
+    Doc& untitled = app.tabs[0];
+    EXPECT_EQ(tab_title_text(untitled), "Report");
+    EXPECT_EQ(tab_tooltip_text(untitled), "Not saved yet");
+    {
+        LanguageScope id(Language::Indonesian);
+        EXPECT_EQ(tab_tooltip_text(untitled), "Belum disimpan");
+    }
+    untitled.content.revision = next_generation();
+    EXPECT_EQ(tab_title_text(untitled), "Report \u2022");
+    untitled.saved_revision = untitled.content.revision;  // as after a save
+    EXPECT_EQ(tab_title_text(untitled), "Report");
+    EXPECT_EQ(tab_tooltip_text(app.tabs[1]), "/home/ana/bad\uFFFD.docx");
+}
+
+class TabStripClicks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        add_tab(app, test::doc_with({"a"}), std::nullopt, "First", false, {});
+        add_tab(app, test::doc_with({"b"}), std::nullopt, "Second##x%s", false, {});
+        app.active = 0;
+    }
+    auto body() {
+        return [this] {
+            PanelLayout room = frame_layout();
+            TabStripOutput out = show_tab_strip_panel(room, app.tabs, app.active);
+            for (Command& c : out.commands) taken.push_back(std::move(c));
+            if (out.close_request) close_requests.push_back(*out.close_request);
+            bottom = room.min.y;
+        };
+    }
+    // Where the parts of tab i stand: frames from x = 4 with 2 between, titles 8 inside, 3 down.
+    float tab_x(size_t i) const {
+        float x = 4;
+        for (size_t k = 0; k < i; ++k) x += tab_width(k) + 2;
+        return x;
+    }
+    float tab_width(size_t i) const {
+        return 16 + ImGui::CalcTextSize(tab_title_text(app.tabs[i]).c_str(), nullptr, false).x + 2 +
+               ImGui::CalcTextSize("\u2716").x;
+    }
+    ImVec2 title_point(size_t i) const { return ImVec2(tab_x(i) + 10, 3 + 3 + 5); }
+    ImVec2 close_point(size_t i) const { return ImVec2(tab_x(i) + tab_width(i) - 8 - 3, 3 + 3 + 5); }
+
+    test::HeadlessImGui imgui;
+    App app;
+    std::vector<Command> taken;
+    std::vector<size_t> close_requests;
+    float bottom = 0;
+};
+
+TEST_F(TabStripClicks, ATitleClickActivatesItsTab) {
+    imgui.frame(body());
+    imgui.frame(body());
+    EXPECT_GT(bottom, 10.0f);
+    imgui.click(title_point(1), body());
+    EXPECT_EQ(describe_all(taken), (std::vector<std::string>{describe(cmd::ActivateTab{1})}));
+    EXPECT_TRUE(close_requests.empty());
+    EXPECT_EQ(app.active, 0u);  // the strip only reports
+}
+
+TEST_F(TabStripClicks, TheCloseButtonOfAnInactiveTabOnlyRequestsTheClose) {
+    imgui.frame(body());
+    imgui.frame(body());
+    imgui.click(close_point(1), body());
+    EXPECT_EQ(close_requests, (std::vector<size_t>{1}));
+    EXPECT_TRUE(taken.empty());
+    EXPECT_EQ(app.active, 0u);
+    imgui.click(close_point(0), body());
+    EXPECT_EQ(close_requests, (std::vector<size_t>{1, 0}));
+}
+
+TEST_F(TabStripClicks, AClickBesideTheTitleDoesNothing) {
+    imgui.frame(body());
+    imgui.frame(body());
+    imgui.click(ImVec2(tab_x(0) + 3, 8), body());  // inside the frame's left margin
+    EXPECT_TRUE(taken.empty());
+    EXPECT_TRUE(close_requests.empty());
+}
+
+TEST(WarningsStrip, LabelsInTheDocumentsOrderAndTheNestedTablesNote) {
+    App app;
+    add_tab(app, test::doc_with({"x"}), "/a.docx", "a.docx", false, {1, 0});
+    const Doc& doc = app.tabs[0];
+    EXPECT_TRUE(warnings_strip_shown(app));
+    EXPECT_EQ(warnings_strip_labels(doc), (std::vector<std::string>{"footnote markers", "tables inside tables"}));
+    EXPECT_TRUE(has_nested_tables_warning(doc));
+    EXPECT_EQ(warnings_sentence(warnings_strip_labels(doc)),
+              "This document contains footnote markers, tables inside tables that Quorvel does not keep yet: saving "
+              "over this file would lose them — use Save as to keep the original.");
+
+    LanguageScope id(Language::Indonesian);
+    EXPECT_EQ(warnings_sentence(warnings_strip_labels(doc)),
+              "Dokumen ini berisi penanda catatan kaki, tabel di dalam tabel yang belum bisa dipertahankan Quorvel: "
+              "menyimpan ke berkas ini akan menghilangkannya — pakai Simpan sebagai untuk menjaga aslinya.");
+    EXPECT_EQ(warnings_strip_labels(app.tabs[0])[0], "penanda catatan kaki");
+}
+
+TEST(WarningsStrip, ShownOnlyForTheActiveTabsUndismissedWarnings) {
+    App app;
+    EXPECT_FALSE(warnings_strip_shown(app));
+    add_tab(app, test::doc_with({"x"}), "/a.docx", "a.docx", false, {2});
+    add_tab(app, test::doc_with({"x"}), "/b.docx", "b.docx", false, {});
+    EXPECT_FALSE(warnings_strip_shown(app));  // the active tab has none
+    EXPECT_FALSE(has_nested_tables_warning(app.tabs[0]));
+    app.active = 0;
+    EXPECT_TRUE(warnings_strip_shown(app));
+    app.tabs[0].warnings_dismissed = true;
+    EXPECT_FALSE(warnings_strip_shown(app));
+}
+
+TEST(WarningsStrip, UnderstoodDismissesTheTab) {
+    test::HeadlessImGui imgui;
+    App app;
+    add_tab(app, test::doc_with({"x"}), "/a.docx", "a.docx", false, {0});
+    auto body = [&] {
+        PanelLayout room = frame_layout();
+        if (warnings_strip_shown(app)) show_warnings_strip_panel(room, *app.active_doc());
+    };
+    imgui.frame(body);
+    imgui.frame(body);
+    // The button follows the two lines of text; find it by walking down the strip's right part.
+    ImGuiWindow* strip = ImGui::FindWindowByName("##quorvel-warnings");
+    ASSERT_NE(strip, nullptr);
+    bool dismissed = false;
+    for (float y = strip->Pos.y + 2; y < strip->Pos.y + strip->Size.y && !dismissed; y += 4) {
+        for (float x = 12; x < 1200 && !dismissed; x += 40) {
+            imgui.click(ImVec2(x, y), body);
+            dismissed = app.tabs[0].warnings_dismissed;
+        }
+    }
+    EXPECT_TRUE(dismissed);
+    EXPECT_FALSE(warnings_strip_shown(app));
+}
+
+}  // namespace
+}  // namespace quorvel
