@@ -1,18 +1,11 @@
 #include "doc/document.h"
 
+#include "core/ascii.h"
+
 namespace quorvel {
 
 namespace {
 std::atomic<uint64_t> generation_counter{1};
-
-bool ascii_iequal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        if (fold(a[i]) != fold(b[i])) return false;
-    }
-    return true;
-}
 }  // namespace
 
 uint64_t next_generation() { return generation_counter.fetch_add(1, std::memory_order_relaxed); }

@@ -2,18 +2,11 @@
 
 #include <string>
 
+#include "core/ascii.h"
+
 namespace quorvel {
 
 namespace {
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool ascii_iequal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-    return true;
-}
 
 bool contains_any(const std::string& s, std::initializer_list<std::string_view> words) {
     for (std::string_view w : words)
@@ -24,8 +17,7 @@ bool contains_any(const std::string& s, std::initializer_list<std::string_view> 
 }  // namespace
 
 std::string_view substitute_font_name(std::string_view name) {
-    std::string lower(name);
-    for (char& c : lower) c = ascii_lower(c);
+    const std::string lower = ascii_lower(name);
     if (contains_any(lower, {"courier", "mono", "consol", "code"})) return "Courier New";
     if (contains_any(lower, {"times", "garamond", "book"})) return "Times New Roman";
     if (lower.find("serif") != std::string::npos && lower.find("sans") == std::string::npos) return "Times New Roman";

@@ -1,5 +1,7 @@
 #include "fonts/system_fonts.h"
 
+#include "core/files.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -42,21 +44,10 @@ std::string variant_name(std::string_view family, int variant) {
     return out;
 }
 
-namespace {
-
-std::optional<std::vector<uint8_t>> read_whole(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
-}
-
-}  // namespace
 
 std::optional<std::vector<uint8_t>> load_system_font(const std::filesystem::path& folder, std::string_view file_name) {
     if (file_name.empty()) return std::nullopt;
-    auto bytes = read_whole(folder / std::filesystem::path(std::string(file_name)));
+    auto bytes = read_file_as_bytes(folder / std::filesystem::path(std::string(file_name)));
     if (!bytes || !is_drawable_font(*bytes, 0)) return std::nullopt;
     return bytes;
 }
@@ -97,7 +88,7 @@ FontLoader fontconfig_font_loader() {
             if (!m || !match_has_family(*m, name)) return std::nullopt;
             if (bold ? !m->bold : !m->regular_weight) return std::nullopt;
             if (m->italic != italic) return std::nullopt;
-            auto bytes = read_whole(m->path);
+            auto bytes = read_file_as_bytes(m->path);
             const auto index = static_cast<unsigned>(m->index);
             if (!bytes || !is_drawable_font(*bytes, index)) return std::nullopt;
             return FontFile{std::move(*bytes), index};

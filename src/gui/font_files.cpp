@@ -1,5 +1,7 @@
 #include "gui/font_files.h"
 
+#include "core/ascii.h"
+
 #include <fontconfig/fontconfig.h>
 
 #include <mutex>
@@ -13,14 +15,6 @@ std::mutex& fc_mutex() {
     return m;
 }
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
 
 }  // namespace
 

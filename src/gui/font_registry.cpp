@@ -11,6 +11,7 @@
 #include <iterator>
 #include <mutex>
 
+#include "core/files.h"
 #include "gui/font_files.h"
 
 namespace quorvel {
@@ -18,14 +19,6 @@ namespace quorvel {
 namespace {
 
 std::atomic<uint64_t> next_serial{1};
-
-std::optional<std::vector<uint8_t>> read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
-}
 
 }  // namespace
 
@@ -194,7 +187,7 @@ void FontRegistry::add_default_fonts() {
     auto add = [&](const char* family) -> bool {
         auto m = match_font_file(family, false, false);
         if (!m || !match_has_family(*m, family)) return false;
-        auto bytes = read_file(m->path);
+        auto bytes = read_file_as_bytes(m->path);
         if (!bytes) return false;
         return add_font_data(family, std::make_shared<const std::vector<uint8_t>>(std::move(*bytes)),
                              static_cast<unsigned>(m->index))
