@@ -8,6 +8,7 @@
 
 #include "app/date_number_text.h"
 #include "app/ui_fonts.h"
+#include "core/ascii.h"
 #include "core/language.h"
 #include "fonts/lookup_font.h"
 #include "gui/painter.h"
@@ -17,8 +18,6 @@ namespace quorvel {
 namespace {
 
 constexpr ImU32 kStrongText = IM_COL32(0x00, 0x00, 0x00, 0xFF);
-
-char ascii_fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // A selectable row whose label is painted at a size of its own.
 bool sized_selectable(const char* id, const char* text, float size_px, ImU32 color, bool selected) {
@@ -64,12 +63,7 @@ std::string line_spacing_label(uint16_t value) {
     return fmt::format("{:.2f}", static_cast<double>(value) / 240.0);
 }
 
-bool font_names_match(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (ascii_fold(a[i]) != ascii_fold(b[i])) return false;
-    return true;
-}
+bool font_names_match(std::string_view a, std::string_view b) { return ascii_iequal(a, b); }
 
 bool is_loaded_font(std::string_view name, std::span<const LoadedFontFamily> families) {
     return std::any_of(families.begin(), families.end(),
