@@ -129,27 +129,44 @@ void show_zoom_controls(const Doc& doc, std::vector<Command>& commands) {
     ImGui::SameLine();
     ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), right - total));
 
+    const float row_y = ImGui::GetCursorPosY();
+    const float frame_height = ImGui::GetFrameHeight();
+    // The drop-down and the slider are 16 high, centred on the row of 22-point buttons.
+    auto centred_on_row = [&] { ImGui::SetCursorPosY(row_y + std::max(0.0f, (frame_height - kSliderHeight) * 0.5f)); };
+    auto next_on_row = [&] {
+        ImGui::SameLine();
+        ImGui::SetCursorPosY(row_y);
+    };
+
     const std::string percent = zoom_percent_text(doc.zoom);
-    ImGui::SetNextItemWidth(kComboWidth);
-    if (ImGui::BeginCombo("##zoom-presets", percent.c_str())) {
-        zoom_presets_popup(doc.zoom, commands);
-        ImGui::EndCombo();
+    {
+        // The bar's text size and a slim frame, so that "100%" fits beside the arrow in 58 points.
+        FontScope font(kStatusTextSize);
+        ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
+                            ImVec2(4.0f, std::max(0.0f, (kSliderHeight - ImGui::GetFontSize()) * 0.5f)));
+        centred_on_row();
+        ImGui::SetNextItemWidth(kComboWidth);
+        const bool open = ImGui::BeginCombo("##zoom-presets", percent.c_str(), ImGuiComboFlags_HeightLarge);
+        ImGui::PopStyleVar();
+        if (open) {
+            zoom_presets_popup(doc.zoom, commands);
+            ImGui::EndCombo();
+        }
     }
-    ImGui::SameLine();
+    next_on_row();
     if (ImGui::Button(minus)) commands.push_back(cmd::ZoomOut{});
     hover_tooltip(tr("Zoom out (Ctrl+\u2212)", "Perkecil (Ctrl+\u2212)"));
 
     ImGui::SameLine();
-    const float frame_height = ImGui::GetFrameHeight();
-    const float pad_y = std::max(0.0f, (kSliderHeight - ImGui::GetFontSize()) * 0.5f);
-    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + std::max(0.0f, (frame_height - kSliderHeight) * 0.5f));
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(style.FramePadding.x, pad_y));
+    centred_on_row();
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding,
+                        ImVec2(style.FramePadding.x, std::max(0.0f, (kSliderHeight - ImGui::GetFontSize()) * 0.5f)));
     float zoom = doc.zoom;
     ImGui::SetNextItemWidth(kSliderWidth);
     if (ImGui::SliderFloat("##zoom-slider", &zoom, 0.25f, 4.0f, "")) commands.push_back(cmd::SetZoom{zoom});
     ImGui::PopStyleVar();
 
-    ImGui::SameLine();
+    next_on_row();
     if (ImGui::Button(plus)) commands.push_back(cmd::ZoomIn{});
     hover_tooltip(tr("Zoom in (Ctrl++)", "Perbesar (Ctrl++)"));
     ImGui::SameLine();
