@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "ui/panels.h"
 #include "ui/popup_memory.h"
+#include "ui/widgets.h"
 
 namespace quorvel {
 namespace {
@@ -10,7 +12,6 @@ namespace {
 constexpr ImU32 kInk = IM_COL32(0x4A, 0x52, 0x5C, 0xFF);
 constexpr ImU32 kHoverFill = IM_COL32(0xE8, 0xF0, 0xFA, 0xFF);
 constexpr ImU32 kFrameStroke = IM_COL32(0xD0, 0xD7, 0xDE, 0xFF);
-constexpr ImU32 kAccent = IM_COL32(0x1B, 0x6E, 0xC2, 0xFF);
 constexpr ImU32 kPenBody = IM_COL32(0xE8, 0xE8, 0xE8, 0xFF);
 
 constexpr Rgb hex(uint32_t v) {
@@ -65,7 +66,7 @@ ButtonResponse color_swatch_button(SwatchKind kind, std::optional<Rgb> color, co
     } else {
         list.AddRect(at(4, 18.5f), at(22, 22), kFrameStroke, 0.0f, 0, 1.0f);
     }
-    item_tooltip(tooltip);
+    hover_tooltip(tooltip);
     return r;
 }
 
@@ -78,7 +79,7 @@ ButtonResponse color_dropdown_button(const char* id, const char* tooltip) {
     }
     const float cx = (r.min.x + r.max.x) * 0.5f, cy = (r.min.y + r.max.y) * 0.5f;
     list.AddTriangleFilled(ImVec2(cx - 3.5f, cy - 1.5f), ImVec2(cx + 3.5f, cy - 1.5f), ImVec2(cx, cy + 2.5f), kInk);
-    item_tooltip(tooltip);
+    hover_tooltip(tooltip);
     return r;
 }
 
@@ -107,11 +108,11 @@ void palette_popup(const ButtonResponse& arrow, const char* popup_id, std::span<
         const ButtonResponse s = sensing_area("##contoh", ImVec2(20.0f, 20.0f));
         list.AddRectFilled(s.min, s.max, opaque(colors[i]), 2.0f);
         if (s.hovered) {
-            list.AddRect(s.min, s.max, kAccent, 2.0f, 0, 2.0f);
+            list.AddRect(s.min, s.max, rgb32(kAccent), 2.0f, 0, 2.0f);
         } else {
             list.AddRect(s.min, s.max, kFrameStroke, 2.0f, 0, 1.0f);
         }
-        item_tooltip(color_tooltip(colors[i]).c_str());
+        hover_tooltip(color_tooltip(colors[i]));
         if (s.clicked) callback(commands, colors[i]);
         ImGui::PopID();
     }

@@ -3,26 +3,15 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
-#include "app/ui_fonts.h"
 #include "core/language.h"
 #include "core/unicode.h"
+#include "ui/panels.h"
+#include "ui/widgets.h"
 
 namespace quorvel {
 namespace {
 
-constexpr ImU32 kStrongText = IM_COL32(0x00, 0x00, 0x00, 0xFF);
-constexpr ImU32 kMutedText = IM_COL32(0x6A, 0x73, 0x7D, 0xFF);
 constexpr float kContentWidth = 360.0f;
-
-// One line of text at a size of its own, taking its room in the layout.
-void sized_text(const char* text, float size_px, ImU32 color) {
-    ImFont* font = ui_font(size_px);
-    if (font == nullptr) font = ImGui::GetFont();
-    const ImVec2 extent = font->CalcTextSizeA(size_px, FLT_MAX, 0.0f, text);
-    const ImVec2 at = ImGui::GetCursorScreenPos();
-    ImGui::Dummy(extent);
-    ImGui::GetWindowDrawList()->AddText(font, size_px, at, color, text);
-}
 
 }  // namespace
 
@@ -40,7 +29,7 @@ void show_comment_name_row(std::string& author) {
 
 void show_comment_dialog_buttons(const std::string& text, bool& add, bool& cancel) {
     ImGui::BeginDisabled(!comment_text_addable(text));
-    ImGui::PushStyleColor(ImGuiCol_Text, kStrongText);
+    ImGui::PushStyleColor(ImGuiCol_Text, rgb32(kStrongText));
     if (ImGui::Button(tr("Add###tambahkan", "Tambahkan###tambahkan"))) add = true;
     ImGui::PopStyleColor();
     ImGui::EndDisabled();
@@ -49,8 +38,8 @@ void show_comment_dialog_buttons(const std::string& text, bool& add, bool& cance
 }
 
 void show_comment_dialog(std::string& author, std::string& text, bool focus_request, bool& add, bool& cancel) {
-    sized_text(tr("On the selected text, or the word at the caret.", "Pada teks yang dipilih, atau kata di posisi kursor."),
-               11.5f, kMutedText);
+    text_sized(11.5f, kMutedText,
+               tr("On the selected text, or the word at the caret.", "Pada teks yang dipilih, atau kata di posisi kursor."));
     ImGui::Dummy(ImVec2(0.0f, 4.0f));
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(4.0f, 3.0f));
     if (ImGui::BeginTable("##nama-penulis", 2, ImGuiTableFlags_SizingFixedFit)) {

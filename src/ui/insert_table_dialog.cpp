@@ -4,11 +4,12 @@
 #include <imgui.h>
 
 #include "core/language.h"
+#include "ui/panels.h"
+#include "ui/widgets.h"
 
 namespace quorvel {
 namespace {
 
-constexpr ImU32 kStrongText = IM_COL32(0x00, 0x00, 0x00, 0xFF);
 constexpr ImU32 kRangeFill = IM_COL32(0xE4, 0xEF, 0xFA, 0xFF);
 constexpr ImU32 kRangeStroke = IM_COL32(0x1B, 0x6E, 0xC2, 0xFF);
 constexpr ImU32 kCellFill = IM_COL32(0xFF, 0xFF, 0xFF, 0xFF);
@@ -57,9 +58,7 @@ bool table_picker_popup(TableGridHover& hover, std::vector<Command>& commands) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(2.0f, 2.0f));
     const TableGridHover shown = hover;
     const std::string label = table_picker_label(shown);
-    ImGui::PushStyleColor(ImGuiCol_Text, kStrongText);
-    ImGui::TextUnformatted(label.c_str());
-    ImGui::PopStyleColor();
+    text_colored(kStrongText, label);
     std::optional<TableCellChoice> hovered, clicked;
     ImGui::PushID("grid");
     for (size_t r = 1; r <= kPickerRows; ++r) {
@@ -104,7 +103,7 @@ void show_table_size_grid(size_t& columns, size_t& rows) {
 }
 
 void show_insert_table_buttons(bool& insert, App& app) {
-    ImGui::PushStyleColor(ImGuiCol_Text, kStrongText);
+    ImGui::PushStyleColor(ImGuiCol_Text, rgb32(kStrongText));
     const bool clicked = ImGui::Button(tr("Insert###sisipkan", "Sisipkan###sisipkan"));
     ImGui::PopStyleColor();
     if (clicked) insert = true;

@@ -15,6 +15,7 @@
 #include "ui/insert_table_dialog.h"
 #include "ui/popup_memory.h"
 #include "ui/toolbar_icons.h"
+#include "ui/widgets.h"
 
 namespace quorvel {
 namespace {
@@ -79,7 +80,7 @@ void toolbar_combo(ToolbarRow& row, const char* id, float width, const std::stri
         content();
         ImGui::EndCombo();
     }
-    item_tooltip(tooltip);
+    hover_tooltip(tooltip);
 }
 
 // B, I, U and S: the letter centred on the button, with U's underline and S's stroke.
@@ -128,7 +129,7 @@ void letter_button(std::vector<Command>& commands, uint8_t style, bool selected,
         const float m = (text_min.y + text_max.y) * 0.5f;
         list.AddLine(ImVec2(text_min.x - 1.0f, m + 1.0f), ImVec2(text_max.x + 1.0f, m + 1.0f), kLetterInk, 1.3f);
     }
-    item_tooltip(tooltip);
+    hover_tooltip(tooltip);
     if (r.clicked) commands.push_back(cmd::ToggleCharStyle{style});
     ImGui::PopID();
 }

@@ -7,6 +7,8 @@
 
 #include <imgui_internal.h>
 
+#include "ui/widgets.h"
+
 namespace quorvel {
 namespace {
 
@@ -127,14 +129,6 @@ ImU32 icon_draw_color(IconColor c) {
         return static_cast<unsigned>(std::min(255.0f, std::round(static_cast<float>(v) * 255.0f / c.a)));
     };
     return IM_COL32(straight(c.r), straight(c.g), straight(c.b), c.a);
-}
-
-void item_tooltip(const char* text) {
-    if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
-        ImGui::BeginTooltip();
-        ImGui::TextUnformatted(text);
-        ImGui::EndTooltip();
-    }
 }
 
 ButtonResponse toggle_button(const char* id, bool enabled, bool selected) {
@@ -269,7 +263,7 @@ ButtonResponse icon_button(ToolbarIcon icon, const char* tooltip, bool enabled, 
     ImGui::PushID(static_cast<int>(icon));
     const ButtonResponse r = toggle_button("##ikon", enabled, selected);
     paint_toolbar_icon(*ImGui::GetWindowDrawList(), r.min, r.max, icon, enabled);
-    item_tooltip(tooltip);
+    hover_tooltip(tooltip);
     ImGui::PopID();
     return r;
 }

@@ -57,9 +57,6 @@ struct ButtonResponse {
     bool hovered = false;  // also for a disabled button
 };
 
-// Shows the text as the last item's tooltip while the pointer rests on it, enabled or not.
-void item_tooltip(const char* text);
-
 // Takes exactly 26 × 26 at the row's next position and paints the selected or hovered
 // background; `id` is unique in the current id scope.
 ButtonResponse toggle_button(const char* id, bool enabled, bool selected);

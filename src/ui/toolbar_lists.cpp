@@ -13,11 +13,11 @@
 #include "fonts/lookup_font.h"
 #include "gui/painter.h"
 #include "gui/shaping.h"
+#include "ui/panels.h"
+#include "ui/widgets.h"
 
 namespace quorvel {
 namespace {
-
-constexpr ImU32 kStrongText = IM_COL32(0x00, 0x00, 0x00, 0xFF);
 
 // A selectable row whose label is painted at a size of its own.
 bool sized_selectable(const char* id, const char* text, float size_px, ImU32 color, bool selected) {
@@ -83,7 +83,7 @@ void style_list_popup(StyleKind current, std::vector<Command>& commands) {
         const auto kind = static_cast<StyleKind>(k);
         ImGui::PushID(k);
         if (sized_selectable("##stil", style_label(kind), style_preview_size(kind),
-                             style_is_strong(kind) ? kStrongText : normal, kind == current))
+                             style_is_strong(kind) ? rgb32(kStrongText) : normal, kind == current))
             commands.push_back(cmd::SetParagraphStyle{kind});
         ImGui::PopID();
     }
