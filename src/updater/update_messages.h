@@ -1,5 +1,6 @@
 #pragma once
 // What the update thread tells the window, and the window's state of an offered update.
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -16,7 +17,15 @@ struct Notes {
     friend bool operator==(const Notes&, const Notes&) = default;
 };
 
+// A deep copy: every entry's version and both line lists.
 std::vector<Notes> clone_notes(const std::vector<Notes>& notes);
+
+// The update service's answer: the latest version and, when given, its installer's address.
+struct Release {
+    std::string version;
+    std::optional<std::string> installer_url;
+    friend bool operator==(const Release&, const Release&) = default;
+};
 
 namespace update_message {
 struct Available {
