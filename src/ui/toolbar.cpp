@@ -13,6 +13,7 @@
 #include "gui/shaping.h"
 #include "ui/color_buttons.h"
 #include "ui/insert_table_dialog.h"
+#include "ui/panels.h"
 #include "ui/popup_memory.h"
 #include "ui/toolbar_icons.h"
 #include "ui/widgets.h"
@@ -72,10 +73,16 @@ void toolbar_combo(ToolbarRow& row, const char* id, float width, const std::stri
     const ImVec2 p = ImGui::GetCursorScreenPos();
     const ImVec2 pad = ImGui::GetStyle().FramePadding;
     const float h = ImGui::GetFrameHeight();
-    const bool open = ImGui::BeginCombo(id, nullptr, ImGuiComboFlags_HeightLarge);
-    list->PushClipRect(ImVec2(p.x + pad.x, p.y), ImVec2(p.x + width - h, p.y + h), true);
+    // A small arrow of our own leaves the narrow lists room for their text.
+    const bool open = ImGui::BeginCombo(id, nullptr, ImGuiComboFlags_HeightLarge | ImGuiComboFlags_NoArrowButton);
+    constexpr float kArrowWidth = 7.0f;
+    const float arrow_x = p.x + width - pad.x - kArrowWidth;
+    list->PushClipRect(ImVec2(p.x + pad.x, p.y), ImVec2(arrow_x - 2.0f, p.y + h), true);
     list->AddText(ImVec2(p.x + pad.x, p.y + pad.y), ImGui::GetColorU32(ImGuiCol_Text), text.c_str());
     list->PopClipRect();
+    const float cy = p.y + h * 0.5f;
+    list->AddTriangleFilled(ImVec2(arrow_x, cy - 1.5f), ImVec2(arrow_x + kArrowWidth, cy - 1.5f),
+                            ImVec2(arrow_x + kArrowWidth * 0.5f, cy + 2.5f), rgb32(0x4A525C));
     if (open) {
         content();
         ImGui::EndCombo();
