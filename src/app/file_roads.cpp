@@ -8,8 +8,10 @@
 namespace quorvel {
 
 void open_path(App& app, const std::string& path) {
+    // The same file under another name (a link, "..") must not get a second tab, whose save
+    // would silently undo the first one's.
     for (size_t i = 0; i < app.tabs.size(); ++i) {
-        if (app.tabs[i].path && paths_equal(*app.tabs[i].path, path)) {
+        if (app.tabs[i].path && same_file(*app.tabs[i].path, path)) {
             app.active = i;
             return;
         }
