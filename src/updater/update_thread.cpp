@@ -1,6 +1,7 @@
 #include "updater/update_thread.h"
 
 #include <pthread.h>
+#include <signal.h>
 
 #include <chrono>
 #include <stdexcept>
@@ -44,6 +45,11 @@ void start_update_thread(UpdateThreadState state, ThreadGuard guard) {
     try {
         std::thread thread([state = std::move(state), guard = std::move(guard)]() mutable {
             pthread_setname_np(pthread_self(), "pembaruan");
+            // A peer that hangs up mid-write must fail the request, not end the process.
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
             auto body = [&] { update_thread(std::move(state)); };
             if (guard)
                 guard(body);

@@ -9,6 +9,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -27,6 +28,9 @@
 namespace quorvel::test {
 
 struct TestResponse {
+    TestResponse(int status_ = 200, std::string body_ = {}, std::vector<std::pair<std::string, std::string>> headers_ = {},
+                 bool cut_short_ = false)
+        : status(status_), body(std::move(body_)), headers(std::move(headers_)), cut_short(cut_short_) {}
     int status = 200;
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
@@ -36,6 +40,8 @@ struct TestResponse {
 class TestHttpsServer {
 public:
     explicit TestHttpsServer(const std::filesystem::path& folder) {
+        // A client that hangs up must not end the test binary.
+        ::signal(SIGPIPE, SIG_IGN);
         make_certificate(folder / "test-ca.pem");
         listen_fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in addr{};

@@ -1,0 +1,421 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "core/language.h"
+#include "https_test_server.h"
+#include "platform/sha256.h"
+#include "updater/installer_download.h"
+#include "updater/update_check.h"
+#include "updater/update_thread.h"
+
+namespace quorvel {
+namespace {
+
+namespace m = update_message;
+
+struct LanguageScope {
+    explicit LanguageScope(Language l) { set_ui_language(l); }
+    ~LanguageScope() { set_ui_language(Language::English); }
+};
+
+std::filesystem::path make_temp_folder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "quorvel-updater-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    return pattern;
+}
+
+std::string read_file(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string sha256_hex(const std::string& data) {
+    Sha256 sha;
+    sha.update(reinterpret_cast<const uint8_t*>(data.data()), data.size());
+    return hex_lower(sha.finish());
+}
+
+constexpr const char* kFolder = "/apps/office/quorvel/windows/";
+
+class UpdateCheck : public ::testing::Test {
+protected:
+    UpdateCheck() : root(make_temp_folder()), server(root) {
+        settings.service_host = server.host();
+        settings.download_host = server.host();
+        settings.https = default_https_settings();
+        settings.https.ca_file = server.ca_file();
+        settings.https.proxy = std::nullopt;
+        settings.https.request_timeout_seconds = 20;
+        settings.temp_folder = root;
+        settings.blocked_marker = root / "local" / "Quorvel" / "pembaruan-diblokir.txt";
+        auto [tx, rx] = make_channel<UpdateMessage>();
+        messages = std::move(tx);
+        received = std::move(rx);
+    }
+    ~UpdateCheck() override {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+
+    void offer(const std::string& version, std::optional<std::string> url = std::nullopt) {
+        std::string body = "{\"versi\":\"" + version + "\",\"url_pemasang\":" + (url ? "\"" + *url + "\"" : "null") + "}";
+        server.route("/api/aplikasi/quorvel", {200, body});
+    }
+    std::string folder_url() const { return server.base() + kFolder; }
+    void publish(const std::string& name, const std::string& bytes, std::optional<std::string> checksum = std::nullopt) {
+        server.route(std::string(kFolder) + name, {200, bytes});
+        server.route(std::string(kFolder) + name + ".sha256", {200, checksum.value_or(sha256_hex(bytes) + "  " + name + "\n")});
+    }
+    std::filesystem::path downloads() const { return root / ("Quorvel-" + std::to_string(geteuid())); }
+
+    Result<void> run(bool manual) {
+        return check_for_update(check, manual, messages, [this] { ++repaints; }, settings);
+    }
+    std::vector<UpdateMessage> take() {
+        std::vector<UpdateMessage> out;
+        std::optional<UpdateMessage> m;
+        while (received.try_receive(m) == ReceiveStatus::Item) out.push_back(std::move(*m));
+        return out;
+    }
+    size_t requests_for(const std::string& path) const {
+        size_t n = 0;
+        for (const std::string& r : server.requests()) n += r == path;
+        return n;
+    }
+
+    std::filesystem::path root;
+    test::TestHttpsServer server;
+    UpdateSettings settings;
+    UpdateCheckState check;
+    Sender<UpdateMessage> messages;
+    Receiver<UpdateMessage> received;
+    int repaints = 0;
+};
+
+TEST_F(UpdateCheck, ANewerVersionIsOfferedWithItsNotesToAPortableCopy) {
+    offer("1.3.0", folder_url() + "setup-1.3.0.exe");
+    server.route(std::string(kFolder) + "changelog.json",
+                 {200, R"([{"versi":"1.1.0","en":["a"],"id":["a"]},{"versi":"1.2.0","en":[],"id":[]},
+                           {"versi":"1.2.5","en":["fix"],"id":["perbaikan"]},{"versi":"1.3.0","en":["new"],"id":["baru"]},
+                           {"versi":"1.4.0","en":["x"],"id":["x"]}])"});
+    ASSERT_TRUE(run(false).has_value());
+    auto got = take();
+    ASSERT_EQ(got.size(), 1u);
+    auto* available = std::get_if<m::Available>(&got[0]);
+    ASSERT_NE(available, nullptr);
+    EXPECT_EQ(available->version, "1.3.0");
+    ASSERT_EQ(available->notes.size(), 2u);
+    EXPECT_EQ(available->notes[0], (Notes{"1.3.0", {"new"}, {"baru"}}));
+    EXPECT_EQ(available->notes[1].version, "1.2.5");
+    EXPECT_EQ(repaints, 1);
+    EXPECT_EQ(server.last_user_agent(), "Quorvel/1.2.0 (pembaruan)");
+    EXPECT_EQ(requests_for(std::string(kFolder) + "setup-1.3.0.exe"), 0u);  // portable: never downloads
+}
+
+TEST_F(UpdateCheck, TheSameVersionIsOnlyReportedToTheUser) {
+    for (const char* version : {"1.2.0", "1.2", "v1.2.0", " 1.2.0 "}) {
+        offer(version);
+        ASSERT_TRUE(run(false).has_value());
+        EXPECT_TRUE(take().empty()) << version;
+        ASSERT_TRUE(run(true).has_value());
+        auto got = take();
+        ASSERT_EQ(got.size(), 1u) << version;
+        EXPECT_TRUE(std::holds_alternative<m::UpToDate>(got[0]));
+    }
+    EXPECT_EQ(requests_for(std::string(kFolder) + "changelog.json"), 0u);
+}
+
+TEST_F(UpdateCheck, ADamagedAnswerIsAnErrorUnderItsContext) {
+    for (const std::string& body : {std::string("{\"versi\":"), std::string("\xEF\xBB\xBF{\"versi\":\"1.3.0\"}"),
+                                   std::string("{\"versi\":\"1.3\",\"versi\":\"1.4\"}")}) {
+        server.route("/api/aplikasi/quorvel", {200, body});
+        auto r = run(true);
+        ASSERT_FALSE(r.has_value()) << body;
+        EXPECT_EQ(r.error().chain.front(), "reading the API answer") << r.error().message();
+        EXPECT_TRUE(take().empty());
+    }
+    server.route("/api/aplikasi/quorvel", {200, "{\"versi\":\"\xC3\x28\"}"});
+    auto r = run(true);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().message(), "the answer is not valid UTF-8");
+}
+
+TEST_F(UpdateCheck, ABadChangelogGivesEmptyNotesAndTheOfferStillGoesOut) {
+    offer("1.3.0");
+    server.route(std::string(kFolder) + "changelog.json", {200, R"([{"versi":"1.3.0","en":["a"]}])"});
+    ASSERT_TRUE(run(false).has_value());
+    auto got = take();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_TRUE(std::get<m::Available>(got[0]).notes.empty());
+    server.remove(std::string(kFolder) + "changelog.json");  // 404
+    ASSERT_TRUE(run(false).has_value());
+    got = take();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_TRUE(std::get<m::Available>(got[0]).notes.empty());
+}
+
+TEST_F(UpdateCheck, RedirectsAreFollowedOnlyToHttps) {
+    server.route("/api/aplikasi/quorvel", {302, "", {{"Location", "http://" + server.host() + "/plain"}}});
+    server.route("/plain", {200, R"({"versi":"1.3.0"})"});
+    auto r = run(true);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().chain.front(), "checking the latest version");
+    EXPECT_EQ(requests_for("/plain"), 0u);
+
+    server.route("/api/aplikasi/quorvel", {302, "", {{"Location", server.base() + "/moved"}}});
+    server.route("/moved", {200, R"({"versi":"1.3.0"})"});
+    ASSERT_TRUE(run(false).has_value());
+    EXPECT_EQ(take().size(), 1u);
+}
+
+TEST_F(UpdateCheck, StatusesFromFourHundredFail) {
+    server.route("/api/aplikasi/quorvel", {500, "oops"});
+    auto r = run(true);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().chain.front(), "checking the latest version");
+    EXPECT_NE(r.error().message().find("500"), std::string::npos) << r.error().message();
+}
+
+TEST_F(UpdateCheck, AnUntrustedCertificateIsRefused) {
+    settings.https.ca_file = root / "nothing.pem";
+    std::ofstream(*settings.https.ca_file) << "";
+    offer("1.3.0");
+    auto r = run(true);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().chain.front(), "checking the latest version");
+}
+
+TEST_F(UpdateCheck, AnInstalledCopyDownloadsVerifiesAndOffersTheInstaller) {
+    check.installed = true;
+    std::string installer(300'000, '\0');
+    for (size_t i = 0; i < installer.size(); ++i) installer[i] = static_cast<char>(i * 7 + i / 1000);
+    publish("setup-1.3.0.exe", installer, std::string(64, '0'));
+    publish("setup-1.3.0.exe", installer, "  " + [&] {
+        std::string upper = sha256_hex(installer);
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return upper;
+    }() + "  setup-1.3.0.exe\r\n");
+    offer("1.3.0", folder_url() + "setup-1.3.0.exe");
+    ASSERT_EQ(::mkdir(downloads().c_str(), 0700), 0);
+    std::ofstream(downloads() / "setup-1.3.0.exe") << "an older installer";
+    std::ofstream(downloads() / "setup-1.3.0.exe.part") << "left over";
+
+    ASSERT_TRUE(run(false).has_value());
+    auto got = take();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(std::get<m::Downloading>(got[0]).version, "1.3.0");
+    const m::Ready ready = std::get<m::Ready>(got[1]);
+    EXPECT_EQ(ready.version, "1.3.0");
+    EXPECT_EQ(ready.installer, (downloads() / "setup-1.3.0.exe").string());
+    EXPECT_EQ(read_file(ready.installer), installer);
+    EXPECT_FALSE(std::filesystem::exists(downloads() / "setup-1.3.0.exe.part"));
+    EXPECT_EQ(repaints, 2);
+    struct stat info {};
+    ASSERT_EQ(stat(downloads().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+    // The same version again: the prepared installer, with nothing fetched, even when deleted.
+    std::filesystem::remove(ready.installer);
+    server.clear_requests();
+    ASSERT_TRUE(run(false).has_value());
+    got = take();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(std::get<m::Ready>(got[0]).installer, ready.installer);
+    EXPECT_EQ(requests_for(std::string(kFolder) + "setup-1.3.0.exe"), 0u);
+}
+
+TEST_F(UpdateCheck, AMismatchedDownloadIsDiscarded) {
+    check.installed = true;
+    publish("setup-1.3.0.exe", "the real bytes", sha256_hex("other bytes"));
+    offer("1.3.0", folder_url() + "setup-1.3.0.exe");
+    ASSERT_EQ(::mkdir(downloads().c_str(), 0700), 0);
+    std::ofstream(downloads() / "setup-1.3.0.exe") << "kept";
+
+    auto r = run(false);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().message(), "installer checksum mismatch — download discarded");
+    EXPECT_FALSE(std::filesystem::exists(downloads() / "setup-1.3.0.exe.part"));
+    EXPECT_EQ(read_file(downloads() / "setup-1.3.0.exe"), "kept");
+    EXPECT_FALSE(check.prepared.has_value());
+    auto got = take();
+    ASSERT_EQ(got.size(), 1u);  // only Downloading
+    EXPECT_TRUE(std::holds_alternative<m::Downloading>(got[0]));
+
+    LanguageScope id(Language::Indonesian);
+    r = run(false);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().message(), "checksum pemasang tidak cocok — unduhan dibuang");
+}
+
+TEST_F(UpdateCheck, AnInvalidChecksumStopsBeforeTheInstaller) {
+    check.installed = true;
+    offer("1.3.0", folder_url() + "setup.exe");
+    for (const std::string& sum : {std::string(), std::string(63, 'a'), std::string(65, 'a'), std::string(63, 'a') + "g"}) {
+        publish("setup.exe", "bytes", sum);
+        server.clear_requests();
+        auto r = run(false);
+        ASSERT_FALSE(r.has_value());
+        EXPECT_EQ(r.error().message(), "invalid installer checksum");
+        EXPECT_EQ(requests_for(std::string(kFolder) + "setup.exe"), 0u);
+    }
+    server.remove(std::string(kFolder) + "setup.exe.sha256");
+    auto r = run(false);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().chain.front(), "fetching the installer checksum");
+}
+
+TEST_F(UpdateCheck, AConnectionLostMidwayKeepsThePartialFile) {
+    check.installed = true;
+    publish("setup.exe", std::string(200'000, 'x'));
+    server.route(std::string(kFolder) + "setup.exe", {200, std::string(200'000, 'x'), {}, true});
+    offer("1.3.0", folder_url() + "setup.exe");
+    auto r = run(false);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_TRUE(std::filesystem::exists(downloads() / "setup.exe.part"));
+    EXPECT_FALSE(std::filesystem::exists(downloads() / "setup.exe"));
+
+    server.route(std::string(kFolder) + "setup.exe", {404, ""});
+    r = run(false);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().chain.front(), "downloading the installer");
+}
+
+TEST_F(UpdateCheck, InstallerAddressesOutsideTheDownloadFolderAreRefused) {
+    check.installed = true;
+    const std::string outside[] = {
+        "https://elsewhere.example/apps/office/quorvel/windows/setup.exe",
+        server.base() + "/apps/office/quorvel/Windows/setup.exe",
+        server.base() + "/apps/office/quorvel/windows/../../evil.exe",
+        server.base() + "/apps/office/quorvel/windows/sub/..x.exe",
+        server.base() + "/apps/office/quorvel/windows",
+        "http://" + server.host() + "/apps/office/quorvel/windows/setup.exe",
+    };
+    for (const std::string& address : outside) {
+        offer("1.3.0", address);
+        auto r = run(true);
+        ASSERT_FALSE(r.has_value()) << address;
+        EXPECT_EQ(r.error().message(), "unknown installer address: " + address);
+        EXPECT_TRUE(take().empty());
+    }
+    LanguageScope id(Language::Indonesian);
+    offer("1.3.0", outside[2]);
+    auto r = run(true);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().message(), "alamat pemasang tidak dikenal: " + outside[2]);
+}
+
+TEST_F(UpdateCheck, ABlockedVersionIsNotDownloadedAgain) {
+    check.installed = true;
+    publish("setup.exe", "bytes");
+    offer("1.3.0", folder_url() + "setup.exe");
+    std::filesystem::create_directories(settings.blocked_marker->parent_path());
+    std::ofstream(*settings.blocked_marker) << "1.3.0 \r\n";
+    ASSERT_TRUE(run(false).has_value());
+    auto got = take();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(std::get<m::Blocked>(got[0]).version, "1.3.0");
+    EXPECT_EQ(requests_for(std::string(kFolder) + "setup.exe.sha256"), 0u);
+
+    std::ofstream(*settings.blocked_marker, std::ios::trunc) << "1.2.9";
+    ASSERT_TRUE(run(false).has_value());
+    got = take();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<m::Ready>(got[1]));
+}
+
+TEST_F(UpdateCheck, NoInstallerAddressGivesAnInstalledCopyTheDownloadPage) {
+    check.installed = true;
+    offer("1.3.0");
+    ASSERT_TRUE(run(false).has_value());
+    auto got = take();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_TRUE(std::holds_alternative<m::Available>(got[0]));
+}
+
+// A port on loopback that refuses connections while the socket lives.
+struct ClosedPort {
+    ClosedPort() {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        port = ntohs(addr.sin_port);
+    }
+    ~ClosedPort() { ::close(fd); }
+    int fd = -1;
+    uint16_t port = 0;
+};
+
+TEST_F(UpdateCheck, TheThreadReportsFailuresAndServesRequestsUntilTheChannelCloses) {
+    ClosedPort closed;
+    UpdateThreadState state;
+    state.messages = messages;
+    auto [request_tx, request_rx] = make_channel<UpdateRequest>();
+    state.requests = std::move(request_rx);
+    state.repaint = [this] { ++repaints; };
+    state.settings = settings;
+    state.settings.service_host = "127.0.0.1:" + std::to_string(closed.port);
+    state.interval_seconds = 3600;
+    messages.reset();  // the thread holds the only sender now
+    std::thread thread([s = std::move(state)]() mutable { update_thread(std::move(s)); });
+
+    auto next = [this] {
+        std::optional<UpdateMessage> m;
+        EXPECT_EQ(received.receive_until(std::chrono::steady_clock::now() + std::chrono::seconds(30), m),
+                  ReceiveStatus::Item);
+        return m;
+    };
+    auto first = next();
+    ASSERT_TRUE(first);
+    const auto& periodic = std::get<m::Failed>(*first);
+    EXPECT_FALSE(periodic.manual);
+    EXPECT_TRUE(periodic.text.starts_with("checking the latest version: ")) << periodic.text;
+
+    {
+        LanguageScope id(Language::Indonesian);
+        ASSERT_TRUE(request_tx.send(UpdateRequest{}));
+        auto second = next();
+        ASSERT_TRUE(second);
+        const auto& asked = std::get<m::Failed>(*second);
+        EXPECT_TRUE(asked.manual);
+        EXPECT_TRUE(asked.text.starts_with("memeriksa versi terbaru: ")) << asked.text;
+    }
+    request_tx.reset();
+    thread.join();
+    std::optional<UpdateMessage> none;
+    EXPECT_EQ(received.try_receive(none), ReceiveStatus::Closed);
+    EXPECT_EQ(repaints, 2);
+}
+
+TEST_F(UpdateCheck, TheThreadChecksAgainWhenTheIntervalHasPassed) {
+    offer("1.3.0");
+    UpdateThreadState state;
+    state.messages = messages;
+    auto [request_tx, request_rx] = make_channel<UpdateRequest>();
+    state.requests = std::move(request_rx);
+    state.settings = settings;
+    state.interval_seconds = 0.05;
+    messages.reset();
+    std::thread thread([s = std::move(state)]() mutable { update_thread(std::move(s)); });
+    for (int i = 0; i < 2; ++i) {
+        std::optional<UpdateMessage> m;
+        ASSERT_EQ(received.receive_until(std::chrono::steady_clock::now() + std::chrono::seconds(30), m),
+                  ReceiveStatus::Item);
+        EXPECT_TRUE(std::holds_alternative<m::Available>(*m));
+    }
+    request_tx.reset();
+    thread.join();
+}
+
+}  // namespace
+}  // namespace quorvel
