@@ -98,6 +98,17 @@ TEST_F(TabStripClicks, AClickBesideTheTitleDoesNothing) {
     EXPECT_TRUE(close_requests.empty());
 }
 
+TEST_F(TabStripClicks, ANarrowWindowWrapsTheTabsOntoAFurtherRow) {
+    imgui.frame(body());  // the font is known from the first frame on
+    ImGui::GetIO().DisplaySize = ImVec2(tab_width(0) + tab_width(1) / 2 + 8, 600);
+    imgui.frame(body());
+    imgui.frame(body());
+    const float row_height = ImGui::GetTextLineHeight() + 6 + 2;
+    EXPECT_NEAR(bottom, 3 + 2 * row_height - 2, 0.5f);  // two rows of tabs, 2 apart
+    imgui.click(ImVec2(14, 3 + row_height + 3 + 5), body());  // the second row's first title
+    EXPECT_EQ(describe_all(taken), (std::vector<std::string>{describe(cmd::ActivateTab{1})}));
+}
+
 TEST(WarningsStrip, LabelsInTheDocumentsOrderAndTheNestedTablesNote) {
     App app;
     add_tab(app, test::doc_with({"x"}), "/a.docx", "a.docx", false, {1, 0});
