@@ -83,6 +83,13 @@ void run_pending_commands(App& app, ShellContext& context) {
 
 void frame_input_steps(App& app, ShellContext& context) {
     app.input_steps_done = true;
+    // 1. Frame time.
+    app.now = context.time();
+    // 2. Update messages.
+    drain_update_messages(app);
+    // 3. Dropped files: the shortcuts and the zoom gesture below see the tab they leave active.
+    take_dropped_files(app, context);
+
     FrameInput& input = context.input();
     // 4. Close request.
     if (input.close_requested && !handle_close_request(app)) context.cancel_close();
@@ -103,19 +110,11 @@ void frame_input_steps(App& app, ShellContext& context) {
 }
 
 void update_frame(App& app, ShellContext& context) {
-    // 1. Frame time.
-    app.now = context.time();
-    if (app.glyph_atlas) app.glyph_atlas->begin_frame(context.textures());
-
-    // 2. Update messages.
-    drain_update_messages(app);
-
-    // 3. Dropped files.
-    take_dropped_files(app, context);
-
-    // 4 to 7. Close request, shortcuts and zoom gesture (already run before ImGui's input).
+    // 1 to 7. Frame time, update messages, dropped files, close request, shortcuts and zoom
+    // gesture (already run when the shell ran them before ImGui's input).
     if (!app.input_steps_done) frame_input_steps(app, context);
     app.input_steps_done = false;
+    if (app.glyph_atlas) app.glyph_atlas->begin_frame(context.textures());
 
     PanelLayout room = frame_layout();
     std::vector<Command> commands;

@@ -11,9 +11,9 @@ class ShellContext;
 
 void update_frame(App& app, ShellContext& context);
 
-// Steps 4 to 7 (close request, shortcuts, zoom gesture). The shell runs them before ImGui sees
-// the frame's input, so that consumed presses never reach a widget; update_frame runs them
-// itself when they have not run this frame.
+// Steps 1 to 7 (frame time, update messages, dropped files, close request, shortcuts, zoom
+// gesture). The shell runs them before ImGui sees the frame's input, so that consumed presses
+// never reach a widget; update_frame runs them itself when they have not run this frame.
 void frame_input_steps(App& app, ShellContext& context);
 
 // "{title} — Quorvel", "{title} • — Quorvel" when modified, "Quorvel" without a tab.

@@ -145,6 +145,21 @@ TEST_F(HeadlessFrame, DroppedTextOpensAndADroppedPictureGoesIntoIt) {
     EXPECT_EQ(app_->tabs[0].content.objects.size(), 1u);
 }
 
+TEST_F(HeadlessFrame, TheZoomGestureActsOnTheTabThatTheDroppedFilesLeftActive) {
+    new_untitled(*app_);
+    type_text(app_->tabs[0], "draft");  // modified: the dropped file gets a tab of its own
+    context_.input().time = 3.0;
+    context_.input().dropped_files = {write("dropped.txt", "hello")};
+    context_.input().zoom_factor = 1.5f;
+    // As the shell runs them, before ImGui is given the input.
+    frame_input_steps(*app_, context_);
+    frame(3.0);
+    ASSERT_EQ(app_->tabs.size(), 2u);
+    EXPECT_EQ(app_->active, 1u);
+    EXPECT_FLOAT_EQ(app_->tabs[1].zoom, 1.5f);
+    EXPECT_FLOAT_EQ(app_->tabs[0].zoom, 1.0f);
+}
+
 TEST_F(HeadlessFrame, APictureDroppedOnTheStartPageIsOpened) {
     const std::string picture = write("photo.png", kPng);
     context_.input().dropped_files = {picture};
