@@ -2,6 +2,9 @@
 
 #include <imgui.h>
 
+#include <cstdlib>
+
+#include "app/fatal_report.h"
 #include "app/file_paths.h"
 #include "app/file_roads.h"
 #include "app/open_file.h"
@@ -10,12 +13,31 @@
 #include "doc/pictures.h"
 #include "fonts/system_fonts.h"
 #include "gui/shell.h"
+#include "updater/installer_launch.h"
+#include "updater/update_thread.h"
 
 namespace quorvel {
 namespace {
 
 bool untouched_blank(const Doc& doc) {
     return !doc.path && !doc.modified() && doc.content.size() == 1 && doc.content.para(0).empty();
+}
+
+// Unless QUORVEL_NO_UPDATE is set (to anything), new channels with the update thread at their
+// other ends replace the unconnected ones.
+void start_updates(App& app, const RepaintHandle& repaint) {
+    if (std::getenv("QUORVEL_NO_UPDATE") != nullptr) return;
+    auto [message_tx, message_rx] = make_channel<UpdateMessage>();
+    auto [request_tx, request_rx] = make_channel<UpdateRequest>();
+    UpdateThreadState state;
+    state.messages = std::move(message_tx);
+    state.requests = std::move(request_rx);
+    state.repaint = [repaint] { repaint.request_repaint(); };
+    state.installed = is_installed();
+    state.settings = default_update_settings();
+    start_update_thread(std::move(state), [](const std::function<void()>& body) { run_guarded(body); });
+    app.update_rx = std::move(message_rx);
+    app.update_request_tx = std::move(request_tx);
 }
 
 }  // namespace
@@ -47,11 +69,13 @@ std::unique_ptr<App> app_new_with(AppServices services, std::vector<std::string>
     return app;
 }
 
-std::unique_ptr<App> app_new(ShellContext&, const std::vector<std::string>& files) {
+std::unique_ptr<App> app_new(ShellContext& context, const std::vector<std::string>& files) {
     install_app_style();
     load_system_fonts();
     install_ui_fonts(*ImGui::GetIO().Fonts);
-    return app_new_with(system_services(), load_recent_files(), files);
+    auto app = app_new_with(system_services(), load_recent_files(), files);
+    start_updates(*app, context.repaint_handle());
+    return app;
 }
 
 void add_tab(App& app, DocContent content, std::optional<std::string> path, std::string title, bool plain_text,
