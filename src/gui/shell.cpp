@@ -323,6 +323,13 @@ private:
         }
         feeder_.feed(io, input, modifiers_from_sdl(static_cast<uint16_t>(SDL_GetModState())));
         renderer_->new_frame();
+        // The backend reads the pointer only while the window has the keyboard focus (and not at
+        // all during a drag on some servers); the frame's own record is always current.
+        io.MousePos = ImVec2(input.pointer_x, input.pointer_y);
+        for (int b = 0; b < 3; ++b) {
+            const uint32_t mask = SDL_BUTTON(b == 0 ? SDL_BUTTON_LEFT : b == 1 ? SDL_BUTTON_RIGHT : SDL_BUTTON_MIDDLE);
+            if ((input.buttons_down & mask) != 0) io.MouseDown[b] = true;
+        }
         ImGui::NewFrame();
         app_->update(context_);
         ImGui::Render();

@@ -12,7 +12,15 @@
 #include "core/utf8.h"
 #include "gui/glyph_atlas.h"
 #include "gui/shell.h"
+#include "ui/about_window.h"
 #include "ui/central_area.h"
+#include "ui/comment_dialog.h"
+#include "ui/edge_panel.h"
+#include "ui/insert_table_dialog.h"
+#include "ui/menu_bar.h"
+#include "ui/status_bar.h"
+#include "ui/tab_strip.h"
+#include "ui/toolbar.h"
 #include "ui/panels.h"
 #include "ui/save_prompt.h"
 #include "ui/shortcut_match.h"
@@ -119,12 +127,40 @@ void update_frame(App& app, ShellContext& context) {
     PanelLayout room = frame_layout();
     std::vector<Command> commands;
 
-    // 8. Menu bar (panel 1): not built yet.
-    // 9. Toolbar (panel 2), with an active tab: not built yet.
+    // 8. Menu bar (panel 1).
+    {
+        MenuBarState menu = menu_bar_state(app);
+        show_menu_bar_panel(room, menu);
+        append(app, menu.commands);
+    }
+
+    // 9. Toolbar (panel 2), with an active tab.
+    if (app.active_doc() != nullptr) {
+        const PanelFrame frame{6, 6, 3, 3, 0xF4F6F8, 1.0f};
+        begin_edge_panel(room, PanelEdge::Top, "##quorvel-toolbar", frame);
+        ToolbarState toolbar = toolbar_state(app);
+        if (!app.glyph_atlas) app.glyph_atlas = std::make_shared<GlyphAtlas>();
+        show_toolbar(toolbar, ListPainting{app.glyph_atlas.get(), &context.textures()});
+        end_edge_panel(room, PanelEdge::Top, frame);
+        append(app, toolbar.commands);
+    }
+
     // 10. Update banner (panel 3): not built yet.
-    // 11. Tab strip (panel 4): not built yet.
-    // 12. Warnings strip (panel 5): not built yet.
-    // 13. Status bar (panel 6), showing visible_status_text: not built yet.
+
+    // 11. Tab strip (panel 4); its close button acts here.
+    if (!app.tabs.empty()) {
+        TabStripOutput strip = show_tab_strip_panel(room, app.tabs, app.active);
+        append(app, strip.commands);
+        if (strip.close_request && *strip.close_request < app.tabs.size()) close_tab(app, *strip.close_request);
+    }
+
+    // 12. Warnings strip (panel 5).
+    if (warnings_strip_shown(app)) show_warnings_strip_panel(room, *app.active_doc());
+
+    // 13. Status bar (panel 6).
+    show_status_bar_panel(room, app.tabs, app.active, visible_status_text(app), commands);
+    append(app, commands);
+
     // 14. Comments panel (panel 7): not built yet.
 
     // 15. Central area (panel 8).
@@ -138,9 +174,16 @@ void update_frame(App& app, ShellContext& context) {
     // 16. Find window: not built yet.
     // 17. Save prompt.
     prompt_step(app, context);
-    // 18. About window: not built yet.
-    // 19. Insert-table window: not built yet.
-    // 20. New-comment window: not built yet.
+    // 18. About window.
+    if (app.about_open) about_window_step(app, context, false);
+
+    // 19. Insert-table window.
+    draw_insert_table_dialog(app, commands);
+    append(app, commands);
+
+    // 20. New-comment window.
+    draw_comment_dialog(app, commands);
+    append(app, commands);
     // 21. Updates window: not built yet.
 
     // 22. Commands.
