@@ -2,6 +2,7 @@
 
 #include "doc/doc_helpers.h"
 #include "doc/editing.h"
+#include "editor/page_editor.h"
 #include "editor/page_view.h"
 #include "gui/font_registry.h"
 
@@ -188,4 +189,67 @@ TEST_F(PageViewTest, VisiblePagesFromClip) {
     EXPECT_EQ(visible_pages(l, g, Rect{0, 1030, 1000, 1045}), (std::pair<uint64_t, uint64_t>{1, 2}));
     EXPECT_EQ(visible_pages(l, g, Rect{0, 50000, 1000, 60000}), (std::pair<uint64_t, uint64_t>{10, 10}));
     EXPECT_EQ(visible_pages(l, g, Rect{950, 0, 1000, 600}), (std::pair<uint64_t, uint64_t>{0, 0}));  // right of the page
+}
+
+namespace {
+
+class RectRecorder : public PagePainter {
+public:
+    Rect clip() const override { return Rect{-1e6f, -1e6f, 1e6f, 1e6f}; }
+    void text(const GalleyRef&, float, float, Color32, const Rect&, TextLayer) override {}
+    void line(float, float, float, float, const Stroke&) override {}
+    void rect(const Rect& r, float, std::optional<Color32> fill, std::optional<Stroke>) override {
+        if (fill == kSelectionColor) selection.push_back(r);
+    }
+    void image(TextureId, const Rect&, const Rect&) override {}
+    std::vector<Rect> selection;
+};
+
+}  // namespace
+
+TEST_F(PageViewTest, SelectionHighlightFollowsLinesAndParagraphMarks) {
+    std::string words;
+    for (int i = 0; i < 40; ++i) words += "word" + std::to_string(i % 10) + " ";
+    Doc doc = make_doc(doc_with({words, "next paragraph"}));
+    relayout_if_stale(doc);
+    const DocLayout& l = *doc.layout;
+    const size_t rows = l.para_first_line[1];
+    ASSERT_GT(rows, 1u);  // the first paragraph wraps
+    const size_t last_row = rows - 1;
+    const LineBox& row = l.lines[last_row];
+    PageViewFrame frame;
+    frame.clip = Rect{0, 0, 2000, 1200};
+    frame.geometry = PageGeometry{0, 0, 2000, 1200, l.page_count, 100.0f, l.page_height};
+    const float top = frame.geometry.page_top(0);
+    auto highlights = [&] {
+        RectRecorder painter;
+        paint_visible_pages(doc, painter, frame);
+        return painter.selection;
+    };
+
+    // From inside the last row into the next paragraph: nothing on the earlier row, the mark
+    // shown 0.3 line heights past the row's text, the next paragraph up to the end offset.
+    doc.anchor = Position{1, 4};
+    doc.caret = Position{0, row.char_start + 2};
+    std::vector<Rect> r = highlights();
+    ASSERT_EQ(r.size(), 2u);
+    const uint64_t row_end = row.char_start + row.char_count;
+    EXPECT_FLOAT_EQ(r[0].x0, 100.0f + x_of_offset(l, last_row, row.char_start + 2));
+    EXPECT_FLOAT_EQ(r[0].x1, 100.0f + x_of_offset(l, last_row, row_end) + 0.3f * (row.bottom - row.top));
+    EXPECT_FLOAT_EQ(r[0].y0, top + row.top);
+    EXPECT_FLOAT_EQ(r[0].y1, top + row.bottom);
+    const size_t next = l.para_first_line[1];
+    EXPECT_FLOAT_EQ(r[1].x0, 100.0f + x_of_offset(l, next, 0));
+    EXPECT_FLOAT_EQ(r[1].x1, 100.0f + x_of_offset(l, next, 4));
+
+    // A whole paragraph to its end: every row, stopping exactly at the end offset.
+    doc.anchor = Position{0, 0};
+    doc.caret = Position{0, words.size()};
+    r = highlights();
+    ASSERT_EQ(r.size(), rows);
+    EXPECT_FLOAT_EQ(r.back().x1, 100.0f + x_of_offset(l, last_row, words.size()));
+
+    // No selection, no highlight.
+    doc.anchor = doc.caret;
+    EXPECT_TRUE(highlights().empty());
 }
