@@ -19,5 +19,7 @@ if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
   done
 fi
 trap '[ -n "$xvfb_pid" ] && kill $xvfb_pid 2>/dev/null || true' EXIT
+# GTK in tests: no accessibility bus or virtual file systems to wait for on a bare server.
+export NO_AT_BRIDGE=1 GIO_USE_VFS=local GSETTINGS_BACKEND=memory
 cd "$build"
 ctest --output-on-failure -j"$(nproc)" "$@"
