@@ -51,11 +51,12 @@ AppServices system_services() {
 }
 
 std::unique_ptr<App> app_new_with(AppServices services, std::vector<std::string> recent_files,
-                                  const std::vector<std::string>& files) {
+                                  const std::vector<std::string>& files,
+                                  const std::function<void(App&)>& connect_updates) {
     auto [message_tx, message_rx] = make_channel<UpdateMessage>();
     auto [request_tx, request_rx] = make_channel<UpdateRequest>();
-    // The update thread is not part of this build: its ends go at once, so the window finds the
-    // message channel closed and check requests find no receiver.
+    // Without an update thread its ends go at once, so the window finds the message channel
+    // closed and check requests find no receiver.
     message_tx.reset();
     request_rx.reset();
 
@@ -64,6 +65,8 @@ std::unique_ptr<App> app_new_with(AppServices services, std::vector<std::string>
     app->update_request_tx = std::move(request_tx);
     app->recent_files = std::move(recent_files);
     app->services = std::move(services);
+    // The thread starts before the command-line files open, however long they take.
+    if (connect_updates) connect_updates(*app);
     for (const std::string& file : files) open_path(*app, file);
     if (app->tabs.empty()) new_untitled(*app);
     return app;
@@ -73,9 +76,9 @@ std::unique_ptr<App> app_new(ShellContext& context, const std::vector<std::strin
     install_app_style();
     load_system_fonts();
     install_ui_fonts(*ImGui::GetIO().Fonts);
-    auto app = app_new_with(system_services(), load_recent_files(), files);
-    start_updates(*app, context.repaint_handle());
-    return app;
+    const RepaintHandle repaint = context.repaint_handle();
+    return app_new_with(system_services(), load_recent_files(), files,
+                        [&repaint](App& app) { start_updates(app, repaint); });
 }
 
 void add_tab(App& app, DocContent content, std::optional<std::string> path, std::string title, bool plain_text,

@@ -1,6 +1,7 @@
 #pragma once
 // The application record: the open tabs and everything the window shows around them.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -123,8 +124,10 @@ void install_app_style();
 std::unique_ptr<App> app_new(ShellContext& context, const std::vector<std::string>& files);
 
 // app_new without the style and the fonts, with given services and recent files.
+// connect_updates runs once the record is filled, before the files open.
 std::unique_ptr<App> app_new_with(AppServices services, std::vector<std::string> recent_files,
-                                  const std::vector<std::string>& files = {});
+                                  const std::vector<std::string>& files = {},
+                                  const std::function<void(App&)>& connect_updates = {});
 
 void add_tab(App& app, DocContent content, std::optional<std::string> path, std::string title, bool plain_text,
              std::vector<DocWarning> warnings);

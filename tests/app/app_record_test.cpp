@@ -71,6 +71,24 @@ TEST(AppNew, CommandLineFilesOpenInOrderAndAFailureLeavesItsMessage) {
     EXPECT_TRUE(none->status->text.starts_with("Could not open missing.txt")) << none->status->text;
 }
 
+TEST(AppNew, UpdatesAreConnectedBeforeTheCommandLineFilesOpen) {
+    testing::TempDir dir;
+    testing::ScopedEnv appdata("APPDATA", dir.path().string().c_str());
+    testing::write_file(dir / "one.txt", "1");
+    for (const std::vector<std::string>& files : {std::vector<std::string>{(dir / "one.txt").string()},
+                                                 std::vector<std::string>{}}) {
+        size_t tabs_seen = 99;
+        std::vector<std::string> recent_seen;
+        auto app = app_new_with(fake_services(), {"/r/a.docx"}, files, [&](App& a) {
+            tabs_seen = a.tabs.size();
+            recent_seen = a.recent_files;
+        });
+        EXPECT_EQ(tabs_seen, 0u);  // neither the file nor the blank document yet
+        EXPECT_EQ(recent_seen, std::vector<std::string>{"/r/a.docx"});
+        EXPECT_EQ(app->tabs.size(), 1u);
+    }
+}
+
 TEST(AppRecord, UpdateChannelsHaveNoThreadBehindThem) {
     AppFixture f;
     std::optional<UpdateMessage> message;
