@@ -34,6 +34,14 @@ bool enter_pressed() {
            ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
 }
 
+// An auto-sized window takes its size from the content of the frame before: when the content
+// changed, one more frame lets the window catch up even if no further input comes.
+bool content_size_changed(const ImGuiWindow* window) {
+    const ImVec2 used(IM_FLOOR(window->DC.CursorMaxPos.x - window->DC.CursorStartPos.x),
+                      IM_FLOOR(window->DC.CursorMaxPos.y - window->DC.CursorStartPos.y));
+    return used.x != window->ContentSize.x || used.y != window->ContentSize.y;
+}
+
 bool keeps_in_replacement(char32_t cp) { return cp == U'\t' || (cp >= 0x20 && (cp < 0x7F || cp > 0x9F)); }
 
 // Match starts in one paragraph, left to right; the search goes on after each match.
@@ -221,7 +229,9 @@ void draw_find_window(App& app, ShellContext& context, std::vector<Command>& com
     // The id after "###" stays when the title changes with the mode.
     const std::string title = find_window_title(find.replace_mode) + "###quorvel-cari";
     if (ImGui::Begin(title.c_str(), &open, flags)) show_find_panel(find, focus, commands, clicks);
+    const bool resize_pending = content_size_changed(ImGui::GetCurrentWindow());
     ImGui::End();
+    if (resize_pending) context.request_repaint_after(0.0);
 
     if (clicks.focus_asked) context.focus().focus_text_field();
     if (!open) find.open = false;
