@@ -15,6 +15,8 @@
 #include "ui/about_window.h"
 #include "ui/central_area.h"
 #include "ui/comment_dialog.h"
+#include "ui/comments_panel.h"
+#include "ui/find_window.h"
 #include "ui/edge_panel.h"
 #include "ui/insert_table_dialog.h"
 #include "ui/menu_bar.h"
@@ -161,7 +163,11 @@ void update_frame(App& app, ShellContext& context) {
     show_status_bar_panel(room, app.tabs, app.active, visible_status_text(app), commands);
     append(app, commands);
 
-    // 14. Comments panel (panel 7): not built yet.
+    // 14. Comments panel (panel 7).
+    if (auto cards = comment_cards(app)) {
+        draw_comments_panel(room, *cards, commands);
+        append(app, commands);
+    }
 
     // 15. Central area (panel 8).
     PanelFrame central;
@@ -171,7 +177,9 @@ void update_frame(App& app, ShellContext& context) {
     end_central_panel();
     append(app, commands);
 
-    // 16. Find window: not built yet.
+    // 16. Find window; its replace buttons act here.
+    draw_find_window(app, context, commands);
+    append(app, commands);
     // 17. Save prompt.
     prompt_step(app, context);
     // 18. About window.
