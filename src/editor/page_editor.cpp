@@ -144,8 +144,15 @@ void show_page_editor(Doc& doc, PageEditorContext& ctx) {
     if (accepts_input && ctx.focus && ctx.focus->is_none()) ctx.focus->focus_page_editor(doc.tab_id);
     auto has_focus = [&] { return ctx.focus && ctx.focus->page_editor_has_focus(doc.tab_id); };
 
-    // 3. Input.
-    if (accepts_input && has_focus()) handle_events(doc, ctx);
+    // 3. Input. While the page's context menu is open, keys go to it: Escape closes it and nothing
+    // typed edits the document behind it.
+    const bool menu_open = ImGui::IsPopupOpen("quorvel-menu");
+    bool close_menu = false;
+    if (menu_open && ctx.input) {
+        for (const InputEvent& e : ctx.input->events)
+            if (e.kind == InputKind::Key && e.pressed && e.key == SDLK_ESCAPE) close_menu = true;
+    }
+    if (accepts_input && has_focus() && !menu_open) handle_events(doc, ctx);
 
     // 4, 5. Layout and the reserved rectangle.
     relayout_if_stale(doc);
@@ -255,7 +262,11 @@ void show_page_editor(Doc& doc, PageEditorContext& ctx) {
         const bool selection = doc.has_selection();
         const TableFlag table = table_flag(doc);
         if (ImGui::BeginPopupContextItem("quorvel-menu")) {
-            show_context_menu(choice, selection, table);
+            if (close_menu) {
+                ImGui::CloseCurrentPopup();
+            } else {
+                show_context_menu(choice, selection, table);
+            }
             ImGui::EndPopup();
         }
         if (choice != kChoiceNone) apply_context_menu_choice(doc, choice, ctx);

@@ -362,6 +362,25 @@ TEST_F(PageEditorTest, ContextMenuOpensOnSecondaryClickAndCarriesOutChoice) {
     EXPECT_EQ(g.OpenPopupStack.Size, 0);
 }
 
+TEST_F(PageEditorTest, OpenContextMenuTakesTheKeysAndEscapeClosesIt) {
+    run();
+    const auto [x, y] = screen_of({0, 3});
+    const uint32_t right = SDL_BUTTON(SDL_BUTTON_RIGHT);
+    pointer_frame(x, y, right, {pointer_event(SDL_BUTTON_RIGHT, true, x, y)});
+    pointer_frame(x, y, 0, {pointer_event(SDL_BUTTON_RIGHT, false, x, y)});
+    run();
+    ImGuiContext& g = *GImGui;
+    ASSERT_EQ(g.OpenPopupStack.Size, 1);
+    const std::string before = texts(doc.content);
+    run_with({text_event("x"), key_event(SDLK_BACKSPACE)});
+    EXPECT_EQ(texts(doc.content), before) << "typing behind an open menu edits nothing";
+    run_with({key_event(SDLK_ESCAPE)});
+    run();
+    EXPECT_EQ(g.OpenPopupStack.Size, 0);
+    run_with({text_event("x")});
+    EXPECT_NE(texts(doc.content), before);
+}
+
 TEST(ContextMenu, EntriesInBothLanguages) {
     set_ui_language(Language::English);
     auto e = context_menu_entries(false, std::nullopt);
