@@ -105,7 +105,12 @@ struct FieldState {
 class BodyReader {
 public:
     BodyReader(std::string_view text, const BodyReadContext& ctx)
-        : text_(text), ctx_(ctx), styles_{ctx.styles, ctx.numbering, ctx.theme}, pictures_(ctx.part), reader_(text) {}
+        : text_(text),
+          ctx_(ctx),
+          styles_{ctx.styles, ctx.numbering, ctx.theme},
+          memo_(styles_, result_.content.fonts),
+          pictures_(ctx.part),
+          reader_(text) {}
 
     Result<BodyReadResult> run();
 
@@ -138,10 +143,11 @@ private:
 
     std::string_view text_;
     const BodyReadContext& ctx_;
+    BodyReadResult result_;
     ParagraphStyles styles_;
+    ParagraphBuildMemo memo_;
     PictureSource pictures_;
     XmlReader reader_;
-    BodyReadResult result_;
 
     std::vector<std::string_view> stack_;
     size_t move_from_open_ = 0;
@@ -374,8 +380,17 @@ void BodyReader::finish_paragraph() {
     PendingParagraph paragraph = std::move(*pending_);
     pending_.reset();
     const CellContext cell = current_cell_context(tables_.frames);
-    const size_t count = build_paragraph(std::move(paragraph), styles_, objects_, result_.content.fonts,
-                                         result_.content.paragraphs, section_carry_, cell.cell, cell.table_style);
+    const StyleDef* table_style = nullptr;
+    if (cell.table_style) {
+        TableFrame& outer = tables_.frames.front();
+        if (!outer.table_style_looked_up) {
+            outer.table_style_def = memo_.find_style(*cell.table_style);
+            outer.table_style_looked_up = true;
+        }
+        table_style = outer.table_style_def;
+    }
+    const size_t count = build_paragraph(std::move(paragraph), memo_, objects_, result_.content.paragraphs,
+                                         section_carry_, cell.cell, table_style);
     add_cell_paragraphs(tables_, count);
 }
 

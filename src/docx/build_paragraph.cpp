@@ -16,8 +16,8 @@ void take(std::optional<T>& target, const std::optional<T>& source) {
     if (source) target = source;
 }
 
+// Every field but the style id, which no layer below the paragraph's own decides.
 void overlay_para_props(ParaProps& target, const ParaProps& source) {
-    take(target.style_id, source.style_id);
     take(target.numbering_id, source.numbering_id);
     take(target.left_indent, source.left_indent);
     take(target.space_before, source.space_before);
@@ -28,20 +28,29 @@ void overlay_para_props(ParaProps& target, const ParaProps& source) {
     take(target.alignment, source.alignment);
 }
 
+char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 std::string ascii_lower(std::string_view s) {
     std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (char& c : out) c = fold(c);
     return out;
 }
 
+// The id lower-cased in ASCII equals `lower`; looks at no more of the id than `lower` has.
+bool lower_id_is(std::string_view id, std::string_view lower) {
+    if (id.size() != lower.size()) return false;
+    for (size_t i = 0; i < id.size(); ++i)
+        if (fold(id[i]) != lower[i]) return false;
+    return true;
+}
+
 StyleKind style_kind(std::string_view name, const std::string* id) {
-    const std::string lid = id ? ascii_lower(*id) : std::string();
-    if (name == "title" || lid == "title") return StyleKind::Title;
-    if (name == "heading 1" || lid == "heading1") return StyleKind::Heading1;
-    if (name == "heading 2" || lid == "heading2") return StyleKind::Heading2;
+    const std::string_view lid = id ? std::string_view(*id) : std::string_view();
+    if (name == "title" || lower_id_is(lid, "title")) return StyleKind::Title;
+    if (name == "heading 1" || lower_id_is(lid, "heading1")) return StyleKind::Heading1;
+    if (name == "heading 2" || lower_id_is(lid, "heading2")) return StyleKind::Heading2;
     if (name.starts_with("heading ")) return StyleKind::Heading3;
-    if (lid.size() == 8 && lid.starts_with("heading")) return StyleKind::Heading3;
+    if (lid.size() == 8 && lower_id_is(lid.substr(0, 7), "heading")) return StyleKind::Heading3;
     return StyleKind::Normal;
 }
 
@@ -65,6 +74,68 @@ ParagraphRef fresh_paragraph(const CharFormat& mark, const ParagraphFormat& form
 }
 
 const CharFormat& last_format(const Paragraph& p) { return p.formats.empty() ? p.mark_format : p.formats.back(); }
+
+const std::string kCalibri = "Calibri";
+const std::string kCalibriLight = "Calibri Light";
+
+// Where a layered font name lives, which decides how its index may be remembered.
+enum class NameSource : uint8_t { Stable, LastRun, Transient };
+
+// Layered run properties that point at the names of their layers instead of copying them.
+struct RunLayers {
+    const std::string* font_name = nullptr;
+    std::optional<ThemeFont> theme_font;
+    NameSource source = NameSource::Stable;
+    std::optional<uint16_t> size;
+    std::optional<std::optional<Rgb>> color;
+    std::optional<std::optional<Rgb>> highlight;
+    std::optional<bool> bold;
+    std::optional<bool> italic;
+    std::optional<bool> underline;
+    std::optional<bool> strike;
+
+    // overlay_run_props, but the layers' names are only pointed at.
+    void lay(const RunProps& s, NameSource from) {
+        take(size, s.size);
+        take(bold, s.bold);
+        take(italic, s.italic);
+        take(underline, s.underline);
+        take(strike, s.strike);
+        take(color, s.color);
+        take(highlight, s.highlight);
+        if (s.has_font()) {
+            font_name = s.font_name ? &*s.font_name : nullptr;
+            theme_font = s.theme_font;
+            source = from;
+        }
+    }
+};
+
+// resolve_run_font over layers.
+CharFormat resolve_layers(const RunLayers& r, ParagraphBuildMemo& memo, ParagraphBuildMemo::RunMemo* run) {
+    const ThemeFonts& theme = memo.styles().theme;
+    uint8_t index;
+    if (r.font_name && r.source == NameSource::LastRun && run) {
+        if (!run->own_font) run->own_font = memo.font_index(*r.font_name, false);
+        index = *run->own_font;
+    } else if (r.font_name) {
+        index = memo.font_index(*r.font_name, r.source == NameSource::Stable);
+    } else if (r.theme_font == ThemeFont::Major) {
+        index = memo.font_index(theme.major ? *theme.major : kCalibriLight, true);
+    } else {
+        index = memo.font_index(theme.minor ? *theme.minor : kCalibri, true);
+    }
+    CharFormat f;
+    f.size = r.size.value_or(22);
+    f.bold = r.bold.value_or(false);
+    f.italic = r.italic.value_or(false);
+    f.underline = r.underline.value_or(false);
+    f.strike = r.strike.value_or(false);
+    f.color = r.color.value_or(std::nullopt);
+    f.highlight = r.highlight.value_or(std::nullopt);
+    f.font = index;
+    return f;
+}
 
 }  // namespace
 
@@ -126,10 +197,84 @@ CharFormat resolve_run_font(const RunProps& props, const ThemeFonts& theme, Font
     return f;
 }
 
+const StyleDef* ParagraphBuildMemo::find_style(const std::string& id) const {
+    const auto& map = styles_.sheet.styles;
+    if (map.empty()) return nullptr;
+    auto it = map.find(id);
+    return it == map.end() ? nullptr : &it->second;
+}
+
+const std::vector<const StyleDef*>& ParagraphBuildMemo::chain_of(const StyleDef* style) {
+    static const std::vector<const StyleDef*> kNone;
+    if (!style) return kNone;
+    auto [it, inserted] = chains_.try_emplace(style);
+    if (inserted) {
+        std::vector<const StyleDef*>& chain = it->second;
+        for (const StyleDef* s = style; s && chain.size() < kMaxStyleChain;) {
+            chain.push_back(s);
+            s = s->based_on ? find_style(*s->based_on) : nullptr;
+        }
+        std::reverse(chain.begin(), chain.end());
+    }
+    return it->second;
+}
+
+const StyleDef* ParagraphBuildMemo::default_style() {
+    if (!default_style_) {
+        const auto& id = styles_.sheet.default_paragraph_style;
+        default_style_ = id ? find_style(*id) : nullptr;
+    }
+    return *default_style_;
+}
+
+uint8_t ParagraphBuildMemo::font_index(const std::string& name, bool stable) {
+    if (stable) {
+        auto it = font_by_address_.find(&name);
+        if (it != font_by_address_.end()) return it->second;
+    }
+    // The table only grows while a part is read; names added since the last call join the map.
+    if (fonts_.names.size() < folded_count_) {
+        font_by_folded_.clear();
+        folded_count_ = 0;
+    }
+    for (; folded_count_ < fonts_.names.size() && folded_count_ < kMaxFonts; ++folded_count_)
+        font_by_folded_.try_emplace(ascii_lower(fonts_.names[folded_count_]), static_cast<uint8_t>(folded_count_));
+    std::string folded = ascii_lower(name);
+    uint8_t index = 0;
+    if (auto it = font_by_folded_.find(folded); it != font_by_folded_.end()) {
+        index = it->second;
+    } else if (fonts_.names.size() < kMaxFonts) {
+        fonts_.names.push_back(name);
+        index = static_cast<uint8_t>(fonts_.names.size() - 1);
+        font_by_folded_.try_emplace(std::move(folded), index);
+        folded_count_ = fonts_.names.size();
+    }
+    // A name left out of a full table stays out, so its index 0 stays right as well.
+    if (stable) font_by_address_.try_emplace(&name, index);
+    return index;
+}
+
+ParagraphBuildMemo::RunMemo& ParagraphBuildMemo::run_memo(const std::shared_ptr<const RunProps>& props) {
+    if (last_run_.props != props) {
+        last_run_ = RunMemo{props, nullptr, std::nullopt};
+        if (props && props->char_style_id) last_run_.char_chain = &chain_of(find_style(*props->char_style_id));
+    }
+    return last_run_;
+}
+
 size_t build_paragraph(PendingParagraph&& pending, const ParagraphStyles& styles,
                        const std::vector<EmbeddedObject>& objects, FontTable& fonts,
                        std::vector<ParagraphRef>& out, bool& section_carry,
                        const std::optional<TableCell>& cell, const std::string* table_style) {
+    ParagraphBuildMemo memo(styles, fonts);
+    const StyleDef* table = table_style ? memo.find_style(*table_style) : nullptr;
+    return build_paragraph(std::move(pending), memo, objects, out, section_carry, cell, table);
+}
+
+size_t build_paragraph(PendingParagraph&& pending, ParagraphBuildMemo& memo,
+                       const std::vector<EmbeddedObject>& objects, std::vector<ParagraphRef>& out,
+                       bool& section_carry, const std::optional<TableCell>& cell, const StyleDef* table_style) {
+    const ParagraphStyles& styles = memo.styles();
     const StyleSheet& sheet = styles.sheet;
     const bool carried = section_carry;
     section_carry = pending.section_break;
@@ -139,25 +284,28 @@ size_t build_paragraph(PendingParagraph&& pending, const ParagraphStyles& styles
     const std::string* style_id = pending.props.style_id         ? &*pending.props.style_id
                                   : sheet.default_paragraph_style ? &*sheet.default_paragraph_style
                                                                   : nullptr;
-    const auto chain = style_chain(sheet, style_id);
-    ParaProps para = sheet.default_para;
-    RunProps run = sheet.default_run;
+    const StyleDef* style = pending.props.style_id ? memo.find_style(*pending.props.style_id) : memo.default_style();
+    const std::vector<const StyleDef*>& chain = memo.chain_of(style);
+    ParaProps para;
+    overlay_para_props(para, sheet.default_para);
+    RunLayers run;
+    run.lay(sheet.default_run, NameSource::Stable);
     if (in_table && table_style) {
-        for (const StyleDef* s : style_chain(sheet, table_style)) {
+        for (const StyleDef* s : memo.chain_of(table_style)) {
             overlay_para_props(para, s->para);
-            overlay_run_props(run, s->run);
+            run.lay(s->run, NameSource::Stable);
         }
     }
     for (const StyleDef* s : chain) {
         overlay_para_props(para, s->para);
-        overlay_run_props(run, s->run);
+        run.lay(s->run, NameSource::Stable);
     }
     const ParaProps& own = pending.props;
     overlay_para_props(para, own);
 
-    RunProps mark_props = run;
-    overlay_run_props(mark_props, pending.mark);
-    const CharFormat mark = resolve_run_font(mark_props, styles.theme, fonts);
+    RunLayers mark_props = run;
+    mark_props.lay(pending.mark, NameSource::Transient);
+    const CharFormat mark = resolve_layers(mark_props, memo, nullptr);
 
     ParagraphFormat format;
     // Lists: a numbering id (0 meaning none) and the level's number format decide.
@@ -201,20 +349,20 @@ size_t build_paragraph(PendingParagraph&& pending, const ParagraphStyles& styles
     ParagraphRef current = fresh_paragraph(mark, format, cell);
     bool continuation = false;
 
-    static const RunProps kNoRunProps;
+    static const auto kNoRunProps = std::make_shared<const RunProps>();
     const RunProps* resolved_for = nullptr;  // the items of one run share their properties
     CharFormat resolved;
     for (RunItem& item : pending.items) {
         if (auto* text = std::get_if<TextItem>(&item)) {
-            const RunProps* own_run = text->props ? text->props.get() : &kNoRunProps;
-            if (own_run != resolved_for) {
-                RunProps props = run;
-                if (own_run->char_style_id) {
-                    for (const StyleDef* s : style_chain(sheet, own_run->char_style_id)) overlay_run_props(props, s->run);
-                }
-                overlay_run_props(props, *own_run);
-                resolved = resolve_run_font(props, styles.theme, fonts);
-                resolved_for = own_run;
+            const std::shared_ptr<const RunProps>& own_run = text->props ? text->props : kNoRunProps;
+            if (own_run.get() != resolved_for) {
+                ParagraphBuildMemo::RunMemo& run_memo = memo.run_memo(own_run);
+                RunLayers props = run;
+                if (run_memo.char_chain)
+                    for (const StyleDef* s : *run_memo.char_chain) props.lay(s->run, NameSource::Stable);
+                props.lay(*own_run, NameSource::LastRun);
+                resolved = resolve_layers(props, memo, &run_memo);
+                resolved_for = own_run.get();
             }
             CharFormat f = resolved;
             f.comment = text->comment;

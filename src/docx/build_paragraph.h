@@ -2,8 +2,10 @@
 // Turns one paragraph of Word markup, read as run items, into model paragraphs: resolves the
 // style hierarchy, lists, spacing and fonts, and splits at breaks and inline objects.
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "doc/document.h"
@@ -30,11 +32,56 @@ struct ParagraphStyles {
     const ThemeFonts& theme;
 };
 
+// What one read has looked up in its styles and theme, kept for the read's later paragraphs:
+// the names there can be as long as the part, and every paragraph meets them again, so each is
+// hashed and compared once per read instead of once per paragraph or run. The styles, theme
+// and font table must outlive it, and the font table must change only through it.
+class ParagraphBuildMemo {
+public:
+    ParagraphBuildMemo(const ParagraphStyles& styles, FontTable& fonts) : styles_(styles), fonts_(fonts) {}
+
+    const ParagraphStyles& styles() const { return styles_; }
+    FontTable& fonts() const { return fonts_; }
+    // The style of that id, or null.
+    const StyleDef* find_style(const std::string& id) const;
+    // style_chain of a style of the sheet, by its record.
+    const std::vector<const StyleDef*>& chain_of(const StyleDef* style);
+    // The default paragraph style, or null.
+    const StyleDef* default_style();
+    // The font index of a name, interning it as resolve_run_font does. `stable` names live as
+    // long as the memo (styles, theme, literals), so their index is kept by address.
+    uint8_t font_index(const std::string& name, bool stable);
+
+    // The run properties most recently resolved, held so that their address stays theirs.
+    struct RunMemo {
+        std::shared_ptr<const RunProps> props;
+        const std::vector<const StyleDef*>* char_chain = nullptr;
+        std::optional<uint8_t> own_font;
+    };
+    RunMemo& run_memo(const std::shared_ptr<const RunProps>& props);
+
+private:
+    const ParagraphStyles& styles_;
+    FontTable& fonts_;
+    std::unordered_map<const StyleDef*, std::vector<const StyleDef*>> chains_;
+    std::optional<const StyleDef*> default_style_;
+    std::unordered_map<const std::string*, uint8_t> font_by_address_;
+    std::unordered_map<std::string, uint8_t> font_by_folded_;  // ASCII-folded name -> first index
+    size_t folded_count_ = 0;                                    // table names already in that map
+    RunMemo last_run_;
+};
+
 // Appends one or more paragraphs to `out`; returns how many. `section_carry` is read and
 // replaced by this paragraph's own section-break flag.
 size_t build_paragraph(PendingParagraph&& pending, const ParagraphStyles& styles,
                        const std::vector<EmbeddedObject>& objects, FontTable& fonts,
                        std::vector<ParagraphRef>& out, bool& section_carry,
                        const std::optional<TableCell>& cell, const std::string* table_style);
+
+// The same for a reader that keeps one memo for all its paragraphs; the table's style comes as
+// its record (null when the table names none or names a missing style).
+size_t build_paragraph(PendingParagraph&& pending, ParagraphBuildMemo& memo,
+                       const std::vector<EmbeddedObject>& objects, std::vector<ParagraphRef>& out,
+                       bool& section_carry, const std::optional<TableCell>& cell, const StyleDef* table_style);
 
 }  // namespace quorvel

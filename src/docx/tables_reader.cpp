@@ -73,6 +73,7 @@ void table_start(TableReadState& state, std::string_view n, std::string_view par
         if (parent != "tblPr") return;
         auto v = xml_attr(a, "val");
         f.table_style = v ? std::optional<std::string>(v->str()) : std::nullopt;
+        f.table_style_looked_up = false;
     } else if (n == "gridCol") {
         if (parent != "tblGrid") return;
         auto w = attr_u32(a, "w");

@@ -11,6 +11,8 @@
 
 namespace quorvel {
 
+struct StyleDef;
+
 // Columns of the widest table the grid completion builds; a larger count would only come from
 // a damaged or hostile file (gridBefore values up to 65535 on every row).
 inline constexpr uint16_t kMaxGridColumns = 63;
@@ -18,6 +20,9 @@ inline constexpr uint16_t kMaxGridColumns = 63;
 struct TableFrame {
     std::vector<uint32_t> grid;
     std::optional<std::string> table_style;
+    // The style's record, looked up once for all the table's paragraphs by the body reader.
+    const StyleDef* table_style_def = nullptr;
+    bool table_style_looked_up = false;
     size_t cell_paragraph_count = 0;
     std::optional<TableCell> open_cell;
     uint32_t table_id = 0;

@@ -282,6 +282,75 @@ TEST(FuzzRead, TokenSoupBodiesOpenOrFailCleanly) {
     }
 }
 
+// Names in the styles and theme parts may be as long as the part. Every paragraph and run meets
+// them again, so looking them up afresh each time is quadratic; each case took seconds to
+// minutes when they were copied, hashed and compared per paragraph or run.
+TEST(FuzzRead, LongNamesInStylesCostTheirLengthOnce) {
+    using namespace test;
+    const std::string big(1 << 20, 'n');
+    const std::string huge(8 << 20, 'i');  // hashing is fast, so ids need more length to show
+    auto repeat = [](const std::string& s, size_t n) {
+        std::string out;
+        for (size_t i = 0; i < n; ++i) out += s;
+        return out;
+    };
+    auto style = [](const std::string& id, const std::string& inside) {
+        return "<w:style w:styleId=\"" + id + "\">" + inside + "</w:style>";
+    };
+    const std::string long_font = "<w:rPr><w:rFonts w:ascii=\"" + big + "\"/></w:rPr>";
+    const std::string empty_paras = repeat("<w:p/>", 5000);
+    struct Case {
+        const char* label;
+        std::string styles;
+        std::string theme;
+        std::string body;
+        size_t paragraphs = 5000;
+    };
+    std::string many_fonts;  // a full font table of same-length names, then a name it lacks
+    for (int i = 0; i < 256; ++i) {
+        std::string name(4000, 'f');
+        name += std::to_string(1000 + i);
+        many_fonts += "<w:p><w:r><w:rPr><w:rFonts w:ascii=\"" + name + "\"/></w:rPr><w:t>x</w:t></w:r></w:p>";
+    }
+    const Case cases[] = {
+        {"paragraph style font", style("s", long_font), "",
+         repeat("<w:p><w:pPr><w:pStyle w:val=\"s\"/></w:pPr></w:p>", 5000)},
+        {"default font", "<w:docDefaults><w:rPrDefault>" + long_font + "</w:rPrDefault></w:docDefaults>", "",
+         empty_paras},
+        {"theme font", "", "<a:theme><a:minorFont><a:latin typeface=\"" + big + "\"/></a:minorFont></a:theme>",
+         repeat(para("x"), 5000)},
+        {"character style font", style("c", long_font), "",
+         repeat("<w:p><w:r><w:rPr><w:rStyle w:val=\"c\"/></w:rPr><w:t>x</w:t></w:r></w:p>", 5000)},
+        {"default style id", "<w:style w:default=\"1\" w:styleId=\"" + big + "\"/>", "", empty_paras},
+        {"based-on id", style("s", "<w:basedOn w:val=\"" + huge + "\"/>") + style(huge, ""), "",
+         repeat("<w:p><w:pPr><w:pStyle w:val=\"s\"/></w:pPr></w:p>", 40000), 40000},
+        {"table style id", style(huge, "") + style("x", ""), "",
+         "<w:tbl><w:tblPr><w:tblStyle w:val=\"" + huge + "\"/></w:tblPr><w:tr><w:tc>" + repeat("<w:p/>", 40000) +
+             "</w:tc></w:tr></w:tbl>",
+         40000},
+        {"run across paragraphs", style(big, ""), "",
+         "<w:p><w:r><w:rPr><w:rFonts w:ascii=\"" + big + "\"/><w:rStyle w:val=\"" + big + "\"/></w:rPr>" +
+             repeat("<w:t>x</w:t><w:p>", 40000) + "</w:r></w:p>",
+         40000},
+        {"full font table", style("c", "<w:rPr><w:rFonts w:ascii=\"" + std::string(4004, 'f') + "\"/></w:rPr>"), "",
+         many_fonts + repeat("<w:p><w:r><w:rPr><w:rStyle w:val=\"c\"/></w:rPr><w:t>x</w:t></w:r></w:p>", 5000)},
+    };
+    for (const Case& c : cases) {
+        Entries entries = {
+            {"word/document.xml", document_xml(c.body)},
+            {"word/_rels/document.xml.rels", rels_xml({{"r1", "styles", "styles.xml"}, {"r2", "theme", "theme.xml"}})},
+            {"word/styles.xml", "<w:styles>" + c.styles + "</w:styles>"},
+            {"word/theme.xml", c.theme},
+        };
+        const auto started = std::chrono::steady_clock::now();
+        auto opened = open_docx(zip_entries(entries));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        ASSERT_TRUE(opened.has_value()) << c.label;
+        EXPECT_GE(opened->content.size(), c.paragraphs) << c.label;
+        EXPECT_LT(seconds, 3.0) << c.label;
+    }
+}
+
 // Repetition that a naive reader would turn into quadratic work or huge allocations.
 TEST(FuzzRead, RepeatedHostileConstructsStayBounded) {
     using namespace test;
