@@ -116,7 +116,8 @@ void check_for_updates(App& app) {
     if (!is_idle(app.update_status)) return;
     app.update_checking = true;
     app.update_info.reset();
-    (void)app.update_request_tx.send(UpdateRequest{});
+    // Nobody answers when the update thread never started (QUORVEL_NO_UPDATE): stop waiting.
+    if (!app.update_request_tx.send(UpdateRequest{})) app.update_checking = false;
 }
 
 bool is_portrait(const PageSetup& page) { return page.height >= page.width; }

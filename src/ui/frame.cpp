@@ -23,6 +23,8 @@
 #include "ui/status_bar.h"
 #include "ui/tab_strip.h"
 #include "ui/toolbar.h"
+#include "ui/update_views.h"
+#include "updater/installer_launch.h"
 #include "ui/panels.h"
 #include "ui/save_prompt.h"
 #include "ui/shortcut_match.h"
@@ -147,7 +149,8 @@ void update_frame(App& app, ShellContext& context) {
         append(app, toolbar.commands);
     }
 
-    // 10. Update banner (panel 3): not built yet.
+    // 10. Update banner (panel 3); its buttons act here.
+    draw_update_banner(app, context, room);
 
     // 11. Tab strip (panel 4); its close button acts here.
     if (!app.tabs.empty()) {
@@ -183,7 +186,7 @@ void update_frame(App& app, ShellContext& context) {
     // 17. Save prompt.
     prompt_step(app, context);
     // 18. About window.
-    if (app.about_open) about_window_step(app, context, false);
+    if (app.about_open) about_window_step(app, context, is_installed());
 
     // 19. Insert-table window.
     draw_insert_table_dialog(app, commands);
@@ -192,7 +195,8 @@ void update_frame(App& app, ShellContext& context) {
     // 20. New-comment window.
     draw_comment_dialog(app, commands);
     append(app, commands);
-    // 21. Updates window: not built yet.
+    // 21. Updates window; its buttons act here.
+    draw_updates_window(app, context);
 
     // 22. Commands.
     run_pending_commands(app, context);

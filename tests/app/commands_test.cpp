@@ -90,7 +90,7 @@ TEST(RunCommand, KindsWithoutATabStillAct) {
         {cmd::ToggleCommentsPanel{}, [](AppFixture& f) { EXPECT_FALSE(f.app->comments_visible); }},
         {cmd::CheckForUpdates{}, [](AppFixture& f) {
              EXPECT_TRUE(f.app->updates_open);
-             EXPECT_TRUE(f.app->update_checking);
+             EXPECT_FALSE(f.app->update_checking) << "no update thread listens: nothing to wait for";
          }},
         {cmd::OpenWebsite{}, [](AppFixture& f) {
              EXPECT_EQ(f.processes->urls, (std::vector<std::string>{std::string(kProductPageUrl)}));
@@ -524,3 +524,14 @@ TEST(RunCommand, InsertPictureFromTheDialog) {
 
 }  // namespace
 }  // namespace quorvel
+
+TEST(CheckForUpdates, WaitsForTheThreadWhenOneListens) {
+    quorvel::testing::AppFixture f;
+    auto [tx, rx] = quorvel::make_channel<quorvel::UpdateRequest>();
+    f.app->update_request_tx = std::move(tx);
+    f.run(quorvel::cmd::CheckForUpdates{});
+    EXPECT_TRUE(f.app->update_checking);
+    std::optional<quorvel::UpdateRequest> got;
+    rx.try_receive(got);
+    EXPECT_TRUE(got.has_value());
+}
