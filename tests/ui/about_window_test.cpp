@@ -1,3 +1,4 @@
+#include "test_language.h"
 #include <gtest/gtest.h>
 
 #include "gui/texture_null.h"
@@ -8,10 +9,7 @@
 namespace quorvel {
 namespace {
 
-struct LanguageScope {
-    explicit LanguageScope(Language l) { set_ui_language(l); }
-    ~LanguageScope() { set_ui_language(Language::English); }
-};
+using quorvel::test::LanguageScope;
 
 TEST(AboutWindow, VersionAndInstallationKind) {
     EXPECT_EQ(about_version_text(installation_kind_text(true)), "1.2.0 (installed)");

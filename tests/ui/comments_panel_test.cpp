@@ -1,3 +1,4 @@
+#include "test_language.h"
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -17,10 +18,7 @@ using test::describe_all;
 using test::doc_with;
 using testing::ImGuiDriver;
 
-struct LanguageScope {
-    explicit LanguageScope(Language l) { set_ui_language(l); }
-    ~LanguageScope() { set_ui_language(Language::English); }
-};
+using quorvel::test::LanguageScope;
 
 Comment comment(std::string author, std::string initials, std::string date, std::string text) {
     return Comment{std::move(author), std::move(initials), std::move(date), std::move(text)};

@@ -1,3 +1,4 @@
+#include "test_language.h"
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -21,10 +22,7 @@ using test::make_para;
 using test::texts;
 using testing::ImGuiDriver;
 
-struct LanguageScope {
-    explicit LanguageScope(Language l) { set_ui_language(l); }
-    ~LanguageScope() { set_ui_language(Language::English); }
-};
+using quorvel::test::LanguageScope;
 
 // ---- Replace all ----
 

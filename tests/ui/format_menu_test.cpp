@@ -1,3 +1,4 @@
+#include "test_language.h"
 #include <gtest/gtest.h>
 
 #include "headless_imgui.h"
@@ -8,10 +9,7 @@ namespace {
 
 using test::describe;
 
-struct LanguageScope {
-    explicit LanguageScope(Language l) { set_ui_language(l); }
-    ~LanguageScope() { set_ui_language(Language::English); }
-};
+using quorvel::test::LanguageScope;
 
 std::vector<std::string> labels(const std::vector<MenuEntry>& entries) {
     std::vector<std::string> out;

@@ -1,3 +1,4 @@
+#include "test_language.h"
 #include <gtest/gtest.h>
 
 #include "doc/doc_helpers.h"
@@ -11,10 +12,7 @@ namespace {
 using test::describe;
 using test::describe_all;
 
-struct LanguageScope {
-    explicit LanguageScope(Language l) { set_ui_language(l); }
-    ~LanguageScope() { set_ui_language(Language::English); }
-};
+using quorvel::test::LanguageScope;
 
 std::vector<std::string> labels(const std::vector<MenuEntry>& entries) {
     std::vector<std::string> out;

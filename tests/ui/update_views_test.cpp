@@ -1,3 +1,4 @@
+#include "test_language.h"
 #include <unistd.h>
 
 #include <fstream>
@@ -15,10 +16,7 @@ namespace {
 
 namespace s = update_status;
 
-struct LanguageScope {
-    explicit LanguageScope(Language l) { set_ui_language(l); }
-    ~LanguageScope() { set_ui_language(Language::English); }
-};
+using quorvel::test::LanguageScope;
 
 // Records starts and can refuse them with a given error.
 class TestLauncher : public ProcessLauncher {

@@ -1,3 +1,4 @@
+#include "test_language.h"
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,10 +19,7 @@ namespace {
 
 namespace m = update_message;
 
-struct LanguageScope {
-    explicit LanguageScope(Language l) { set_ui_language(l); }
-    ~LanguageScope() { set_ui_language(Language::English); }
-};
+using quorvel::test::LanguageScope;
 
 std::filesystem::path make_temp_folder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "quorvel-updater-XXXXXX").string();
