@@ -55,6 +55,16 @@ CodePoints utf8_to_code_points(std::string_view bytes) {
     return out;
 }
 
+size_t decode_utf8_at(std::string_view text, size_t pos, char32_t& cp) {
+    if (pos >= text.size()) return 0;
+    bool ok;
+    char32_t value;
+    const size_t n = decode_one(text, pos, value, ok);
+    if (!ok) return 0;
+    cp = value;
+    return n;
+}
+
 bool is_valid_utf8(std::string_view bytes) {
     size_t i = 0;
     while (i < bytes.size()) {

@@ -12,36 +12,6 @@ namespace quorvel {
 
 namespace {
 
-// Decodes one well-formed UTF-8 character at text[pos]; returns its length, 0 when malformed.
-size_t decode_at(std::string_view text, size_t pos, char32_t& cp) {
-    const auto b0 = static_cast<unsigned char>(text[pos]);
-    if (b0 < 0x80) {
-        cp = b0;
-        return 1;
-    }
-    size_t need;
-    char32_t value;
-    char32_t min;
-    if ((b0 & 0xE0) == 0xC0) {
-        need = 1, value = b0 & 0x1F, min = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        need = 2, value = b0 & 0x0F, min = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        need = 3, value = b0 & 0x07, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (pos + need >= text.size()) return 0;
-    for (size_t j = 1; j <= need; ++j) {
-        const auto b = static_cast<unsigned char>(text[pos + j]);
-        if ((b & 0xC0) != 0x80) return 0;
-        value = (value << 6) | (b & 0x3F);
-    }
-    if (value < min || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-    cp = value;
-    return need + 1;
-}
-
 bool is_hex_digit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -148,7 +118,7 @@ size_t xml_white_space_at(std::string_view text, size_t pos) {
     const auto b = static_cast<unsigned char>(text[pos]);
     if (b > 0x20 && b < 0x80) return 0;
     char32_t cp;
-    const size_t len = decode_at(text, pos, cp);
+    const size_t len = decode_utf8_at(text, pos, cp);
     return len && is_white_space(cp) ? len : 0;
 }
 

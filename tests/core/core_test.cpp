@@ -29,6 +29,12 @@ TEST(Utf8, DecodesAndReplacesInvalidBytes) {
         {"a\xE2" "b", {U'a', 0xFFFD, U'b'}},  // broken sequence resumes at the next byte
     };
     for (const auto& c : cases) EXPECT_EQ(utf8_to_code_points(c.in), c.out) << c.in;
+    char32_t cp = 0;
+    EXPECT_EQ(decode_utf8_at("a\xE2\x82\xAC", 1, cp), 3u);
+    EXPECT_EQ(cp, 0x20ACu);
+    EXPECT_EQ(decode_utf8_at("\xE2\x82", 0, cp), 0u);  // truncated
+    EXPECT_EQ(decode_utf8_at("\xC0\xAF", 0, cp), 0u);  // overlong
+    EXPECT_EQ(decode_utf8_at("x", 1, cp), 0u);          // past the end
     EXPECT_TRUE(is_valid_utf8("h\xC3\xA9llo"));
     EXPECT_FALSE(is_valid_utf8("h\xE9llo"));
     EXPECT_EQ(code_points_to_utf8(CodePoints{0x1F600, U'x', 0xD800}), "\xF0\x9F\x98\x80x\xEF\xBF\xBD");
