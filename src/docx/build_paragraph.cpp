@@ -79,11 +79,11 @@ const std::string kCalibri = "Calibri";
 const std::string kCalibriLight = "Calibri Light";
 
 // Where a layered font name lives, which decides how its index may be remembered.
-enum class NameSource : uint8_t { Stable, LastRun, Transient };
+enum class NameSource : uint8_t { Stable, OwnRun, Transient };
 
 // Layered run properties that point at the names of their layers instead of copying them.
 struct RunLayers {
-    const std::string* font_name = nullptr;
+    const SharedText* font_name = nullptr;
     std::optional<ThemeFont> theme_font;
     NameSource source = NameSource::Stable;
     std::optional<uint16_t> size;
@@ -112,14 +112,13 @@ struct RunLayers {
 };
 
 // resolve_run_font over layers.
-CharFormat resolve_layers(const RunLayers& r, ParagraphBuildMemo& memo, ParagraphBuildMemo::RunMemo* run) {
+CharFormat resolve_layers(const RunLayers& r, ParagraphBuildMemo& memo) {
     const ThemeFonts& theme = memo.styles().theme;
     uint8_t index;
-    if (r.font_name && r.source == NameSource::LastRun && run) {
-        if (!run->own_font) run->own_font = memo.font_index(*r.font_name, false);
-        index = *run->own_font;
+    if (r.font_name && r.source == NameSource::OwnRun) {
+        index = memo.own_font_index(*r.font_name);
     } else if (r.font_name) {
-        index = memo.font_index(*r.font_name, r.source == NameSource::Stable);
+        index = memo.font_index(r.font_name->str(), r.source == NameSource::Stable);
     } else if (r.theme_font == ThemeFont::Major) {
         index = memo.font_index(theme.major ? *theme.major : kCalibriLight, true);
     } else {
@@ -172,7 +171,7 @@ void overlay_run_props(RunProps& target, const RunProps& source) {
 CharFormat resolve_run_font(const RunProps& props, const ThemeFonts& theme, FontTable& fonts) {
     std::string_view name;
     if (props.font_name) {
-        name = *props.font_name;
+        name = props.font_name->str();
     } else if (props.theme_font == ThemeFont::Major) {
         name = theme.major ? std::string_view(*theme.major) : std::string_view("Calibri Light");
     } else {
@@ -254,12 +253,20 @@ uint8_t ParagraphBuildMemo::font_index(const std::string& name, bool stable) {
     return index;
 }
 
-ParagraphBuildMemo::RunMemo& ParagraphBuildMemo::run_memo(const std::shared_ptr<const RunProps>& props) {
-    if (last_run_.props != props) {
-        last_run_ = RunMemo{props, nullptr, std::nullopt};
-        if (props && props->char_style_id) last_run_.char_chain = &chain_of(find_style(*props->char_style_id));
+const std::vector<const StyleDef*>& ParagraphBuildMemo::char_style_chain(const SharedText& id) {
+    if (!last_char_style_ || !last_char_style_->same_as(id)) {
+        last_char_chain_ = &chain_of(find_style(id.str()));
+        last_char_style_ = id;
     }
-    return last_run_;
+    return *last_char_chain_;
+}
+
+uint8_t ParagraphBuildMemo::own_font_index(const SharedText& name) {
+    if (!last_own_font_ || !last_own_font_->same_as(name)) {
+        last_own_font_index_ = font_index(name.str(), false);
+        last_own_font_ = name;
+    }
+    return last_own_font_index_;
 }
 
 size_t build_paragraph(PendingParagraph&& pending, const ParagraphStyles& styles,
@@ -305,7 +312,7 @@ size_t build_paragraph(PendingParagraph&& pending, ParagraphBuildMemo& memo,
 
     RunLayers mark_props = run;
     mark_props.lay(pending.mark, NameSource::Transient);
-    const CharFormat mark = resolve_layers(mark_props, memo, nullptr);
+    const CharFormat mark = resolve_layers(mark_props, memo);
 
     ParagraphFormat format;
     // Lists: a numbering id (0 meaning none) and the level's number format decide.
@@ -349,20 +356,20 @@ size_t build_paragraph(PendingParagraph&& pending, ParagraphBuildMemo& memo,
     ParagraphRef current = fresh_paragraph(mark, format, cell);
     bool continuation = false;
 
-    static const auto kNoRunProps = std::make_shared<const RunProps>();
+    static const RunProps kNoRunProps;
     const RunProps* resolved_for = nullptr;  // the items of one run share their properties
     CharFormat resolved;
     for (RunItem& item : pending.items) {
         if (auto* text = std::get_if<TextItem>(&item)) {
-            const std::shared_ptr<const RunProps>& own_run = text->props ? text->props : kNoRunProps;
-            if (own_run.get() != resolved_for) {
-                ParagraphBuildMemo::RunMemo& run_memo = memo.run_memo(own_run);
+            const RunProps* own_run = text->props ? text->props.get() : &kNoRunProps;
+            if (own_run != resolved_for) {
                 RunLayers props = run;
-                if (run_memo.char_chain)
-                    for (const StyleDef* s : *run_memo.char_chain) props.lay(s->run, NameSource::Stable);
-                props.lay(*own_run, NameSource::LastRun);
-                resolved = resolve_layers(props, memo, &run_memo);
-                resolved_for = own_run.get();
+                if (own_run->char_style_id)
+                    for (const StyleDef* s : memo.char_style_chain(*own_run->char_style_id))
+                        props.lay(s->run, NameSource::Stable);
+                props.lay(*own_run, NameSource::OwnRun);
+                resolved = resolve_layers(props, memo);
+                resolved_for = own_run;
             }
             CharFormat f = resolved;
             f.comment = text->comment;

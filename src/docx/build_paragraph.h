@@ -52,13 +52,11 @@ public:
     // long as the memo (styles, theme, literals), so their index is kept by address.
     uint8_t font_index(const std::string& name, bool stable);
 
-    // The run properties most recently resolved, held so that their address stays theirs.
-    struct RunMemo {
-        std::shared_ptr<const RunProps> props;
-        const std::vector<const StyleDef*>* char_chain = nullptr;
-        std::optional<uint8_t> own_font;
-    };
-    RunMemo& run_memo(const std::shared_ptr<const RunProps>& props);
+    // The chain of a run's character style, and the index of a run's own font name. The runs
+    // of a paragraph, and a run that goes on over paragraphs, share these texts; the last one
+    // asked for is held, so that its answer stays its own.
+    const std::vector<const StyleDef*>& char_style_chain(const SharedText& id);
+    uint8_t own_font_index(const SharedText& name);
 
 private:
     const ParagraphStyles& styles_;
@@ -68,7 +66,10 @@ private:
     std::unordered_map<const std::string*, uint8_t> font_by_address_;
     std::unordered_map<std::string, uint8_t> font_by_folded_;  // ASCII-folded name -> first index
     size_t folded_count_ = 0;                                    // table names already in that map
-    RunMemo last_run_;
+    std::optional<SharedText> last_char_style_;
+    const std::vector<const StyleDef*>* last_char_chain_ = nullptr;
+    std::optional<SharedText> last_own_font_;
+    uint8_t last_own_font_index_ = 0;
 };
 
 // Appends one or more paragraphs to `out`; returns how many. `section_carry` is read and

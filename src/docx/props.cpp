@@ -113,7 +113,8 @@ void read_rpr_child(RunProps& props, std::string_view local, std::string_view at
         if (auto fill = xml_attr(attributes, "fill"))
             if (auto c = parse_hex_color(fill->view())) props.highlight = std::optional<Rgb>(to_rgb(*c));
     } else if (local == "rStyle") {
-        props.char_style_id = text_attr(attributes, "val");
+        auto v = text_attr(attributes, "val");
+        props.char_style_id = v ? std::optional<SharedText>(std::move(*v)) : std::nullopt;
     } else if (local == "rFonts") {
         auto name = xml_attr(attributes, "ascii");
         if (!name) name = xml_attr(attributes, "hAnsi");

@@ -34,10 +34,26 @@ struct ParaProps {
 
 enum class ThemeFont : uint8_t { Minor = 0, Major = 1 };
 
+// An immutable text shared by every copy of the record that holds it. A run's properties are
+// copied for each piece of text read under them, and a name in them may be as long as the part.
+class SharedText {
+public:
+    SharedText(std::string text) : text_(std::make_shared<const std::string>(std::move(text))) {}
+    SharedText(const char* text) : SharedText(std::string(text)) {}
+
+    const std::string& str() const { return *text_; }
+    // The same stored text, not merely an equal one.
+    bool same_as(const SharedText& other) const { return text_ == other.text_; }
+    friend bool operator==(const SharedText& a, std::string_view b) { return a.str() == b; }
+
+private:
+    std::shared_ptr<const std::string> text_;
+};
+
 struct RunProps {
-    std::optional<std::string> char_style_id;
+    std::optional<SharedText> char_style_id;
     // The font is one unit: at most one of the two is set.
-    std::optional<std::string> font_name;
+    std::optional<SharedText> font_name;
     std::optional<ThemeFont> theme_font;
     std::optional<uint16_t> size;  // half-points, 2..3276
     // Outer optional: set or not; inner: explicitly none or a colour.

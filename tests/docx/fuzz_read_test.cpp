@@ -332,6 +332,10 @@ TEST(FuzzRead, LongNamesInStylesCostTheirLengthOnce) {
          "<w:p><w:r><w:rPr><w:rFonts w:ascii=\"" + big + "\"/><w:rStyle w:val=\"" + big + "\"/></w:rPr>" +
              repeat("<w:t>x</w:t><w:p>", 40000) + "</w:r></w:p>",
          40000},
+        {"run properties changed between texts", style(big, ""), "",
+         "<w:p><w:r><w:rPr><w:rFonts w:ascii=\"" + big + "\"/><w:rStyle w:val=\"" + big + "\"/></w:rPr>" +
+             repeat("<w:t>x</w:t><w:rPr><w:b/></w:rPr>", 40000) + "</w:r></w:p>",
+         1},
         {"full font table", style("c", "<w:rPr><w:rFonts w:ascii=\"" + std::string(4004, 'f') + "\"/></w:rPr>"), "",
          many_fonts + repeat("<w:p><w:r><w:rPr><w:rStyle w:val=\"c\"/></w:rPr><w:t>x</w:t></w:r></w:p>", 5000)},
     };
