@@ -29,13 +29,6 @@ std::string lossy_utf8(std::string_view bytes) {
 
 }  // namespace
 
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 std::optional<std::string_view> path_file_name(std::string_view path) {
     std::optional<std::string_view> last;
     size_t i = 0;

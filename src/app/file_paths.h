@@ -4,10 +4,9 @@
 #include <string>
 #include <string_view>
 
-namespace quorvel {
+#include "core/ascii.h"
 
-// A–Z to a–z; every other byte unchanged.
-std::string ascii_lower(std::string_view text);
+namespace quorvel {
 
 // The last component, ignoring trailing separators and "." components; none for "..", or
 // a path with no component.

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "core/utf8.h"
+#include "core/ascii.h"
 #include "platform/folders.h"
 
 namespace quorvel {
@@ -14,12 +15,6 @@ namespace {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-std::string ascii_lower_copy(std::string s) {
-    for (char& c : s) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return s;
-}
 
 }  // namespace
 
@@ -30,7 +25,7 @@ bool has_uninstaller(const std::filesystem::path& folder) {
     for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
         if (ec) return false;
         const std::string raw = it->path().filename().string();
-        const std::string name = ascii_lower_copy(code_points_to_utf8(utf8_to_code_points(raw)));
+        const std::string name = ascii_lower(code_points_to_utf8(utf8_to_code_points(raw)));
         if (name.starts_with("unins") && name.ends_with(".exe")) return true;
     }
     return false;
