@@ -22,19 +22,25 @@ std::shared_ptr<const HeaderFooters> read_header_footers(const HeaderFooterInput
     std::unordered_map<std::string_view, const Relationship*> first_by_id;
     for (const Relationship& r : in.main_part.relationships) first_by_id.try_emplace(r.id, &r);
     // The last readable reference of each kind wins, so the references are taken from the end
-    // and a filled slot needs no further reading; a part that failed once is not read again.
-    // Each part is then read at most a few times, however many references a file repeats.
+    // and a filled slot needs no further reading; a part that failed once is not read again,
+    // and a relationship that led to a failure is not even resolved again (its target may be
+    // long). Each part is then read at most a few times, however many references a file repeats.
     std::unordered_set<std::string> failed;
+    std::unordered_set<const Relationship*> failed_relationships;
     for (auto ref = in.refs.rbegin(); ref != in.refs.rend(); ++ref) {
         std::shared_ptr<const DocContent>& slot = (ref->footer ? footers : headers)[header_footer_slot(ref->kind)];
         if (slot) continue;
         const auto rel = first_by_id.find(ref->relationship_id);
-        if (rel == first_by_id.end()) continue;
+        if (rel == first_by_id.end() || failed_relationships.contains(rel->second)) continue;
         std::string name = resolve_part_target(in.main_part.folder, rel->second->target);
-        if (failed.contains(name)) continue;
+        if (failed.contains(name)) {
+            failed_relationships.insert(rel->second);
+            continue;
+        }
         const std::optional<std::string> text = read_part_text(parts, name);
         if (!text) {
             failed.insert(std::move(name));
+            failed_relationships.insert(rel->second);
             continue;
         }
         std::vector<Relationship> rels;
@@ -44,6 +50,7 @@ std::shared_ptr<const HeaderFooters> read_header_footers(const HeaderFooterInput
         Result<BodyReadResult> body = read_document_body(*text, ctx);
         if (!body) {
             failed.insert(std::move(name));
+            failed_relationships.insert(rel->second);
             continue;
         }
         auto content = std::make_shared<DocContent>(std::move(body->content));

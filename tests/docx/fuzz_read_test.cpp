@@ -355,6 +355,25 @@ TEST(FuzzRead, LongNamesInStylesCostTheirLengthOnce) {
     }
 }
 
+// Header references all naming one relationship whose long target leads nowhere: the target
+// is resolved once, not once per reference.
+TEST(FuzzRead, RepeatedReferencesToALongMissingTargetStayCheap) {
+    using namespace test;
+    std::string refs;
+    for (int i = 0; i < 40000; ++i) refs += "<w:headerReference w:type=\"default\" r:id=\"h\"/>";
+    const Entries entries = {
+        {"word/document.xml", document_xml("<w:p/><w:sectPr>" + refs + "</w:sectPr>")},
+        {"word/_rels/document.xml.rels", rels_xml({{"h", "header", std::string(2 << 20, 't')}})},
+    };
+    const auto started = std::chrono::steady_clock::now();
+    auto opened = open_docx(zip_entries(entries));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_TRUE(opened.has_value());
+    EXPECT_FALSE(opened->content.header_footers);
+    EXPECT_EQ(opened->content.package_extras->header_footer_refs.size(), 40000u);
+    EXPECT_LT(seconds, 2.0);
+}
+
 // Repetition that a naive reader would turn into quadratic work or huge allocations.
 TEST(FuzzRead, RepeatedHostileConstructsStayBounded) {
     using namespace test;
