@@ -210,16 +210,19 @@ PictureSource::PictureSource(const PartContext& context) : part(context) {
 }
 
 std::optional<PictureData> picture_by_rel_id(const PictureSource& source, std::string_view id) {
-    const auto found = source.internal_by_id.find(id);
-    if (found == source.internal_by_id.end() || !source.part.parts) return std::nullopt;
-    const std::string name = resolve_part_target(source.part.folder, found->second->target);
+    const auto rel = source.internal_by_id.find(id);
+    if (rel == source.internal_by_id.end() || !source.part.parts) return std::nullopt;
+    auto [memo, inserted] = source.found.try_emplace(rel->second);
+    if (!inserted) return memo->second;
+    const std::string name = resolve_part_target(source.part.folder, rel->second->target);
     const auto it = source.part.parts->find(name);
     if (it == source.part.parts->end()) return std::nullopt;
     const size_t dot = name.rfind('.');
     std::string ext = dot == std::string::npos ? name : name.substr(dot + 1);
     for (char& c : ext)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return PictureData{std::move(ext), it->second};
+    memo->second = PictureData{std::move(ext), it->second};
+    return memo->second;
 }
 
 std::optional<float> parse_vml_length(std::string_view text) {

@@ -16,6 +16,9 @@ struct PictureSource {
     explicit PictureSource(const PartContext& part);
     const PartContext& part;
     std::unordered_map<std::string_view, const Relationship*> internal_by_id;
+    // What each relationship led to: a part may name one picture many times, and the target
+    // is resolved and looked up once.
+    mutable std::unordered_map<const Relationship*, std::optional<PictureData>> found;
 };
 
 // The picture a relationship id names in the part's package: (lower-case extension, bytes).

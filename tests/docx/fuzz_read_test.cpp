@@ -374,6 +374,26 @@ TEST(FuzzRead, RepeatedReferencesToALongMissingTargetStayCheap) {
     EXPECT_LT(seconds, 2.0);
 }
 
+// Drawings all naming one picture relationship whose long target leads nowhere: the target is
+// resolved once for the part, not once per drawing.
+TEST(FuzzRead, RepeatedPicturesOfALongMissingTargetStayCheap) {
+    using namespace test;
+    std::string body = "<w:p>";
+    for (int i = 0; i < 20000; ++i) body += "<w:r><w:drawing><a:blip r:embed=\"p\"/></w:drawing></w:r>";
+    body += "</w:p>";
+    const Entries entries = {
+        {"word/document.xml", document_xml(body)},
+        {"word/_rels/document.xml.rels", rels_xml({{"p", "image", std::string(2 << 20, 'm')}})},
+    };
+    const auto started = std::chrono::steady_clock::now();
+    auto opened = open_docx(zip_entries(entries));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_TRUE(opened.has_value());
+    ASSERT_EQ(opened->content.objects.size(), 20000u);
+    EXPECT_FALSE(opened->content.objects[0]->picture);
+    EXPECT_LT(seconds, 2.0);
+}
+
 // Repetition that a naive reader would turn into quadratic work or huge allocations.
 TEST(FuzzRead, RepeatedHostileConstructsStayBounded) {
     using namespace test;
