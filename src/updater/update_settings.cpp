@@ -1,7 +1,5 @@
 #include "updater/update_settings.h"
 
-#include <cstdlib>
-
 #include "platform/folders.h"
 #include "updater/installer_launch.h"
 
@@ -20,10 +18,6 @@ HttpsSettings default_https_settings() {
 
 UpdateSettings default_update_settings() {
     UpdateSettings settings;
-    if (const char* host = std::getenv(kUpdateHostVariable); host != nullptr && host[0] != '\0') {
-        settings.service_host = host;
-        settings.download_host = host;
-    }
     settings.https = default_https_settings();
     settings.https.proxy = proxy_from_environment();
     settings.temp_folder = system_folders().temp;

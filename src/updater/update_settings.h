@@ -8,14 +8,13 @@
 
 namespace quorvel {
 
-// The update service and the download site; QUORVEL_UPDATE_HOST ("host" or "host:port") puts
-// both on one other host, still over checked HTTPS.
 // The running version, compared with what the service offers.
 inline constexpr const char* kBuiltInVersion = "1.2.0";
 
+// The update service and the download site. Fixed in the program: no outside input may move
+// where installers come from (tests build their own settings).
 inline constexpr const char* kUpdateServiceHost = "api.zelmor.id";
 inline constexpr const char* kDownloadSiteHost = "unduh.zelmor.id";
-inline constexpr const char* kUpdateHostVariable = "QUORVEL_UPDATE_HOST";
 
 inline constexpr const char* kLatestReleasePath = "/api/aplikasi/quorvel";
 inline constexpr const char* kDownloadFolderPath = "/apps/office/quorvel/windows/";
@@ -34,7 +33,7 @@ struct UpdateSettings {
 std::string update_user_agent();
 // The client settings of every check: 10 s to connect, 600 s per request, the user agent.
 HttpsSettings default_https_settings();
-// Hosts (with the environment's override), proxy, temporary folder and marker path, read now.
+// The fixed hosts; proxy, temporary folder and marker path read now.
 UpdateSettings default_update_settings();
 
 std::string latest_release_url(const UpdateSettings& settings);

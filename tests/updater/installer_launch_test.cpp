@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/language.h"
+#include "platform/scoped_env.h"
 #include "platform/https_client.h"
 #include "updater/installer_launch.h"
 #include "updater/update_settings.h"
@@ -129,6 +130,16 @@ TEST(UpdateSettingsTest, ClientSettingsAndAddresses) {
     EXPECT_EQ(latest_release_url(s), "https://a.example/api/aplikasi/quorvel");
     EXPECT_EQ(download_folder_url(s), "https://b.example/apps/office/quorvel/windows/");
     EXPECT_EQ(changelog_url(s), "https://b.example/apps/office/quorvel/windows/changelog.json");
+}
+
+TEST(UpdateSettingsTest, TheEnvironmentCannotMoveTheUpdateHosts) {
+    // Where the installer comes from is fixed in the program; outside input only picks a proxy.
+    ScopedEnv env;
+    env.set("QUORVEL_UPDATE_HOST", "127.0.0.1:1");
+    const UpdateSettings s = default_update_settings();
+    EXPECT_EQ(latest_release_url(s), "https://api.zelmor.id/api/aplikasi/quorvel");
+    EXPECT_EQ(download_folder_url(s), "https://unduh.zelmor.id/apps/office/quorvel/windows/");
+    EXPECT_FALSE(s.https.ca_file.has_value());
 }
 
 TEST(UpdateSettingsTest, ProxyIsTheFirstAcceptableVariable) {
