@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include <fmt/format.h>
-
 #include "core/language.h"
 #include "platform/folders.h"
 #include "platform/sha256.h"
@@ -18,11 +16,8 @@ namespace {
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
-Error system_error(int code, const std::string& what) {
-    Error error(std::strerror(code));
-    error.add_context(what);
-    return error;
-}
+// The system's text alone: the file names stay out of what the window shows.
+Error system_error(int code) { return Error(std::strerror(code)); }
 
 // A file descriptor closed when it goes.
 struct FileHandle {
@@ -98,7 +93,7 @@ Result<std::filesystem::path> download_installer(const HttpsClient& client, cons
     FileHandle file;
     file.fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (file.fd < 0)
-        return std::unexpected(system_error(errno, fmt::format(fmt::runtime(tr("cannot create {}", "tidak bisa membuat {}")), part.string())));
+        return std::unexpected(system_error(errno));
 
     // 7. Stream through one buffer into the file and the digest together.
     Sha256 digest;
@@ -113,7 +108,7 @@ Result<std::filesystem::path> download_installer(const HttpsClient& client, cons
             const ssize_t w = ::write(file.fd, buffer.data() + written, *n - written);
             if (w < 0) {
                 if (errno == EINTR) continue;
-                return std::unexpected(system_error(errno, fmt::format(fmt::runtime(tr("cannot write {}", "tidak bisa menulis {}")), part.string())));
+                return std::unexpected(system_error(errno));
             }
             written += static_cast<size_t>(w);
         }
@@ -121,8 +116,7 @@ Result<std::filesystem::path> download_installer(const HttpsClient& client, cons
     body->reset();
 
     // 8-9. Only a matching file goes on.
-    if (file.close() != 0)
-        return std::unexpected(system_error(errno, fmt::format(fmt::runtime(tr("cannot write {}", "tidak bisa menulis {}")), part.string())));
+    if (file.close() != 0) return std::unexpected(system_error(errno));
     const auto sum = digest.finish();
     if (hex_lower(sum) != *expected) {
         std::error_code ignored;
@@ -132,8 +126,7 @@ Result<std::filesystem::path> download_installer(const HttpsClient& client, cons
     }
 
     // 10. The final name, replacing an earlier installer.
-    if (::rename(part.c_str(), target.c_str()) != 0)
-        return std::unexpected(system_error(errno, fmt::format(fmt::runtime(tr("cannot rename {}", "tidak bisa mengganti nama {}")), part.string())));
+    if (::rename(part.c_str(), target.c_str()) != 0) return std::unexpected(system_error(errno));
     return target;
 }
 

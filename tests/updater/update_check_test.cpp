@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -283,6 +285,47 @@ TEST_F(UpdateCheck, AConnectionLostMidwayKeepsThePartialFile) {
     r = run(false);
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().chain.front(), "downloading the installer");
+}
+
+TEST_F(UpdateCheck, TextAnswersAreCappedAtTenMebibytes) {
+    // Exactly at the cap still reads.
+    const std::string head = R"({"versi":"1.2.0","pad":")";
+    std::string body = head + std::string(kMaxTextAnswer - head.size() - 2, 'a') + "\"}";
+    ASSERT_EQ(body.size(), kMaxTextAnswer);
+    server.route("/api/aplikasi/quorvel", {200, body});
+    ASSERT_TRUE(run(true).has_value());
+    EXPECT_EQ(take().size(), 1u);
+
+    body.insert(body.size() - 2, "a");
+    server.route("/api/aplikasi/quorvel", {200, body});
+    auto r = run(true);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().message(), "the answer is longer than 10485760 bytes");
+
+    check.installed = true;
+    offer("1.3.0", folder_url() + "setup.exe");
+    publish("setup.exe", "bytes", std::string(64, 'a') + std::string(kMaxTextAnswer, ' '));
+    r = run(false);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().message(), "the answer is longer than 10485760 bytes");
+    EXPECT_EQ(requests_for(std::string(kFolder) + "setup.exe"), 0u);
+}
+
+TEST_F(UpdateCheck, AFileFailureOfTheDownloadIsTheSystemsErrorAlone) {
+    check.installed = true;
+    publish("setup.exe", "bytes");
+    offer("1.3.0", folder_url() + "setup.exe");
+    // A folder where the partial file, then the final file, should go.
+    for (const char* blocker : {"setup.exe.part", "setup.exe"}) {
+        std::filesystem::remove_all(downloads());
+        ASSERT_EQ(::mkdir(downloads().c_str(), 0700), 0);
+        std::filesystem::create_directories(downloads() / blocker / "inside");
+        auto r = run(false);
+        ASSERT_FALSE(r.has_value()) << blocker;
+        EXPECT_EQ(r.error().message(), std::strerror(EISDIR)) << blocker;
+        EXPECT_EQ(r.error().message().find(root.string()), std::string::npos) << r.error().message();
+        EXPECT_FALSE(check.prepared.has_value());
+    }
 }
 
 TEST_F(UpdateCheck, InstallerAddressesOutsideTheDownloadFolderAreRefused) {
