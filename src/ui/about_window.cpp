@@ -6,6 +6,7 @@
 #include <imgui.h>
 
 #include "app/commands.h"
+#include "app/ui_fonts.h"
 #include "app/version.h"
 #include "app/window_icon.h"
 #include "core/language.h"
@@ -48,7 +49,7 @@ void show_about_header(std::optional<TextureId> icon) {
         ImGui::Image(icon->imgui(), ImVec2(kIconSide, kIconSide));
     }
     centred_text(kNameSize, kStrongText, "Quorvel");
-    centred_text(0.0f, kMutedText,
+    centred_text(kUiFontSize, kMutedText,
                  tr("Word processor — part of Zelmor Office", "Pengolah kata — bagian dari Zelmor Office"));
     ImGui::EndGroup();
 }

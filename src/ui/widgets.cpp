@@ -8,14 +8,20 @@
 namespace quorvel {
 
 FontScope::FontScope(float size) {
-    if (ImFont* font = ui_font(size)) {
-        ImGui::PushFont(font);
-        pushed_ = true;
-    }
+    ImFont* font = ui_font(size);
+    if (font == nullptr || size <= 0.0f || font->FontSize <= 0.0f) return;
+    // Only a few sizes are baked; ImGui takes the scale when the font is pushed.
+    font_ = font;
+    saved_scale_ = font->Scale;
+    font->Scale = size / font->FontSize;
+    ImGui::PushFont(font);
 }
 
 FontScope::~FontScope() {
-    if (pushed_) ImGui::PopFont();
+    if (font_ == nullptr) return;
+    // Back to the outer scale first: popping recomputes the size of the font below.
+    font_->Scale = saved_scale_;
+    ImGui::PopFont();
 }
 
 void text_colored(uint32_t rgb, std::string_view text) {

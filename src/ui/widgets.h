@@ -13,7 +13,7 @@ inline constexpr uint32_t kMutedText = 0x6A737D;
 inline constexpr uint32_t kAccent = 0x1B6EC2;
 inline constexpr uint32_t kStrongText = 0x000000;
 
-// The interface font nearest to a size for as long as it lives.
+// Text at exactly this size for as long as it lives: the nearest baked interface font, scaled.
 class FontScope {
 public:
     explicit FontScope(float size);
@@ -22,7 +22,8 @@ public:
     FontScope& operator=(const FontScope&) = delete;
 
 private:
-    bool pushed_ = false;
+    ImFont* font_ = nullptr;
+    float saved_scale_ = 1.0f;
 };
 
 void text_colored(uint32_t rgb, std::string_view text);
