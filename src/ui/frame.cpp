@@ -142,16 +142,11 @@ void update_frame(App& app, ShellContext& context) {
     if (app.active_doc() != nullptr) {
         const PanelFrame frame{6, 6, 3, 3, 0xF4F6F8, 1.0f};
         begin_edge_panel(room, PanelEdge::Top, "##quorvel-toolbar", frame);
-        const TableGridHover hover_before = app.table_grid_hover;
         ToolbarState toolbar = toolbar_state(app);
         if (!app.glyph_atlas) app.glyph_atlas = std::make_shared<GlyphAtlas>();
         show_toolbar(toolbar, ListPainting{app.glyph_atlas.get(), &context.textures()});
         end_edge_panel(room, PanelEdge::Top, frame);
         append(app, toolbar.commands);
-        // The table picker paints the hover it had at the frame's start: a new one needs one more
-        // frame, also when the pointer then rests.
-        if (app.table_grid_hover.rows != hover_before.rows || app.table_grid_hover.columns != hover_before.columns)
-            context.request_repaint_after(0.0);
     }
 
     // 10. Update banner (panel 3); its buttons act here.
