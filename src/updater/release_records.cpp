@@ -23,54 +23,93 @@ struct ParsedJson {
     std::vector<std::optional<std::string>> duplicates;
 };
 
+// No record nests this deep; deeper input is refused before a tree of it is built.
+constexpr size_t kMaxDepth = 128;
+
+// A first pass without a tree: the syntax, the depth and the repeated record keys. (The
+// reader's own callbacks cost a walk over the parent per object, so they are not used.)
+class RecordScan final : public nlohmann::json_sax<json> {
+public:
+    RecordScan(size_t record_level, const std::vector<const char*>& record_keys)
+        : record_level_(record_level), record_keys_(record_keys) {}
+
+    std::vector<std::optional<std::string>> duplicates;
+    bool too_deep = false;
+    size_t error_byte = 0;
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return open(true); }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(false); }
+    bool end_array() override { return close(); }
+    bool key(string_t& key) override {
+        if (stack_.empty() || !stack_.back().object || stack_.back().record == SIZE_MAX) return true;
+        const bool named = std::find_if(record_keys_.begin(), record_keys_.end(),
+                                        [&](const char* k) { return key == k; }) != record_keys_.end();
+        if (!named) return true;
+        Frame& frame = stack_.back();
+        if (!frame.keys.insert(key).second && !duplicates[frame.record]) duplicates[frame.record] = key;
+        return true;
+    }
+    bool parse_error(std::size_t byte, const std::string&, const nlohmann::detail::exception&) override {
+        error_byte = byte;
+        return false;
+    }
+
+private:
+    struct Frame {
+        bool object = false;
+        size_t record = SIZE_MAX;  // index into duplicates, for record-level objects
+        std::set<std::string, std::less<>> keys;  // the record's own keys seen so far
+    };
+
+    bool open(bool object) {
+        if (stack_.size() >= kMaxDepth) {
+            too_deep = true;
+            return false;
+        }
+        Frame frame;
+        frame.object = object;
+        if (object && stack_.size() == record_level_) {
+            frame.record = duplicates.size();
+            duplicates.emplace_back();
+        }
+        stack_.push_back(std::move(frame));
+        return true;
+    }
+    bool close() {
+        if (!stack_.empty()) stack_.pop_back();
+        return true;
+    }
+
+    size_t record_level_;
+    const std::vector<const char*>& record_keys_;
+    std::vector<Frame> stack_;
+};
+
 Result<ParsedJson> parse_json(std::string_view text, size_t record_level, const std::vector<const char*>& record_keys) {
     // The reader would skip a byte-order mark silently; the format allows only white space.
     if (text.size() >= 3 && static_cast<unsigned char>(text[0]) == 0xEF && static_cast<unsigned char>(text[1]) == 0xBB &&
         static_cast<unsigned char>(text[2]) == 0xBF)
         return fail(tr("invalid JSON: a byte-order mark before the value", "JSON tidak valid: tanda urutan bita sebelum nilai"));
 
-    struct Frame {
-        bool object = false;
-        size_t record = SIZE_MAX;  // index into duplicates, for record-level objects
-        std::set<std::string, std::less<>> keys;
-    };
-    std::vector<Frame> stack;
+    RecordScan scan(record_level, record_keys);
+    if (!json::sax_parse(text.begin(), text.end(), &scan, json::input_format_t::json, true, false)) {
+        if (scan.too_deep)
+            return fail(fmt::format(fmt::runtime(tr("invalid JSON: nested deeper than {}", "JSON tidak valid: bersarang lebih dari {}")),
+                                    kMaxDepth));
+        return fail(fmt::format(fmt::runtime(tr("invalid JSON at byte {}", "JSON tidak valid pada bita {}")), scan.error_byte));
+    }
     ParsedJson parsed;
-    auto callback = [&](int, json::parse_event_t event, json& value) {
-        switch (event) {
-            case json::parse_event_t::object_start:
-            case json::parse_event_t::array_start: {
-                Frame frame;
-                frame.object = event == json::parse_event_t::object_start;
-                if (frame.object && stack.size() == record_level) {
-                    frame.record = parsed.duplicates.size();
-                    parsed.duplicates.emplace_back();
-                }
-                stack.push_back(std::move(frame));
-                break;
-            }
-            case json::parse_event_t::object_end:
-            case json::parse_event_t::array_end:
-                if (!stack.empty()) stack.pop_back();
-                break;
-            case json::parse_event_t::key:
-                if (!stack.empty() && stack.back().object && value.is_string()) {
-                    Frame& frame = stack.back();
-                    const std::string& key = value.get_ref<const std::string&>();
-                    const bool named = std::find_if(record_keys.begin(), record_keys.end(),
-                                                    [&](const char* k) { return key == k; }) != record_keys.end();
-                    if (!frame.keys.insert(key).second && named && frame.record != SIZE_MAX &&
-                        !parsed.duplicates[frame.record])
-                        parsed.duplicates[frame.record] = key;
-                }
-                break;
-            case json::parse_event_t::value:
-                break;
-        }
-        return true;
-    };
+    parsed.duplicates = std::move(scan.duplicates);
     try {
-        parsed.value = json::parse(text.begin(), text.end(), callback, true, false);
+        parsed.value = json::parse(text.begin(), text.end(), nullptr, true, false);
     } catch (const json::parse_error& e) {
         return fail(fmt::format(fmt::runtime(tr("invalid JSON at byte {}", "JSON tidak valid pada bita {}")), e.byte));
     }

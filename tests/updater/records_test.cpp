@@ -1,3 +1,5 @@
+#include <chrono>
+
 #include <gtest/gtest.h>
 
 #include "platform/sha256.h"
@@ -108,6 +110,32 @@ TEST(ReleaseNotes, OneBadEntrySpoilsTheFile) {
     auto type = parse_notes_list(R"(["1.3"])");
     ASSERT_FALSE(type.has_value());
     EXPECT_NE(type.error().message().find("Notes"), std::string::npos);
+}
+
+TEST(ReleaseRecord, LargeAnswersReadInLinearTimeAndBoundedDepth) {
+    // Many small objects under a skipped key: read in one pass, not once per object.
+    std::string wide = R"({"versi":"1.3.0","lain":[)";
+    for (int i = 0; i < 400'000; ++i) wide += "{},";
+    wide += "{}]}";
+    const auto started = std::chrono::steady_clock::now();
+    auto release = parse_release(wide);
+    ASSERT_TRUE(release.has_value()) << release.error().message();
+    EXPECT_EQ(release->version, "1.3.0");
+    auto list = parse_notes_list("[" + std::string(wide.begin() + 1 + wide.find('['), wide.end() - 1));
+    EXPECT_FALSE(list.has_value());  // empty objects are no Notes
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+
+    // Nesting beyond any record's needs stops the reading before it builds a tree of it.
+    const std::string deep(1'000'000, '[');
+    auto deep_release = parse_release(deep);
+    auto deep_notes = parse_notes_list(deep);
+    ASSERT_FALSE(deep_release.has_value());
+    ASSERT_FALSE(deep_notes.has_value());
+    for (const Error& e : {deep_release.error(), deep_notes.error()})
+        EXPECT_NE(e.message().find("nested deeper than 128"), std::string::npos) << e.message();
+    // A skipped value may still nest a fair way.
+    const std::string nested = R"({"versi":"1.3.0","lain":)" + std::string(120, '[') + std::string(120, ']') + "}";
+    EXPECT_TRUE(parse_release(nested).has_value());
 }
 
 TEST(InstallerChecksum, FirstTokenOfSixtyFourHexDigits) {
