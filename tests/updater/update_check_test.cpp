@@ -190,6 +190,18 @@ TEST_F(UpdateCheck, AnUntrustedCertificateIsRefused) {
     auto r = run(true);
     ASSERT_FALSE(r.has_value());
     EXPECT_EQ(r.error().chain.front(), "checking the latest version");
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(UpdateCheck, ACertificateForAnotherNameIsRefused) {
+    // Trusted, but made out to 127.0.0.1 alone.
+    offer("1.3.0");
+    settings.service_host = "localhost:" + server.host().substr(server.host().find(':') + 1);
+    auto r = run(true);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().chain.front(), "checking the latest version");
+    EXPECT_NE(r.error().message().find("localhost"), std::string::npos) << r.error().message();
+    EXPECT_TRUE(server.requests().empty());
 }
 
 TEST_F(UpdateCheck, AnInstalledCopyDownloadsVerifiesAndOffersTheInstaller) {
