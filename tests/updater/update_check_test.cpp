@@ -409,6 +409,19 @@ struct ClosedPort {
     uint16_t port = 0;
 };
 
+TEST_F(UpdateCheck, AServerThatNeverAnswersTimesOut) {
+    // Listens, so the connection opens, but never takes it: the TLS greeting gets no reply.
+    ClosedPort silent;
+    ASSERT_EQ(::listen(silent.fd, 1), 0);
+    settings.service_host = "127.0.0.1:" + std::to_string(silent.port);
+    settings.https.connect_timeout_seconds = 1;
+    const auto started = std::chrono::steady_clock::now();
+    auto r = run(true);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().chain.front(), "checking the latest version");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
+}
+
 TEST_F(UpdateCheck, TheThreadReportsFailuresAndServesRequestsUntilTheChannelCloses) {
     ClosedPort closed;
     UpdateThreadState state;
