@@ -78,10 +78,13 @@ Result<std::filesystem::path> download_installer(const HttpsClient& client, cons
     const auto expected = parse_installer_checksum(*checksum_text);
     if (!expected) return fail(tr("invalid installer checksum", "checksum pemasang tidak valid"));
 
-    // 3-4. The private download folder.
+    // 3-4. The private download folder, with any missing parent; failures as the system's error.
     const std::string name = installer_file_name(address);
+    std::error_code made;
+    std::filesystem::create_directories(temp_folder, made);
+    if (made) return std::unexpected(system_error(made.value()));
     auto folder = private_temp_folder(temp_folder, "Quorvel");
-    if (!folder) return std::unexpected(folder.error());
+    if (!folder) return std::unexpected(Error(folder.error().chain.back()));
     const std::filesystem::path target = *folder / name;
     const std::filesystem::path part = *folder / (name + ".part");
 

@@ -340,6 +340,27 @@ TEST_F(UpdateCheck, AFileFailureOfTheDownloadIsTheSystemsErrorAlone) {
     }
 }
 
+TEST_F(UpdateCheck, TheDownloadFolderIsMadeWithItsMissingParents) {
+    check.installed = true;
+    publish("setup.exe", "bytes");
+    offer("1.3.0", folder_url() + "setup.exe");
+    settings.temp_folder = root / "missing" / "deeper";
+    ASSERT_TRUE(run(false).has_value());
+    const auto got = take();
+    ASSERT_EQ(got.size(), 2u);
+    const auto folder = settings.temp_folder / ("Quorvel-" + std::to_string(geteuid()));
+    EXPECT_EQ(std::get<m::Ready>(got[1]).installer, (folder / "setup.exe").string());
+    EXPECT_EQ(read_file(folder / "setup.exe"), "bytes");
+
+    // A file where a parent folder should be: the system's error alone.
+    std::ofstream(root / "plain") << "x";
+    settings.temp_folder = root / "plain" / "sub";
+    check.prepared.reset();
+    auto r = run(false);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().message(), std::strerror(ENOTDIR));
+}
+
 TEST_F(UpdateCheck, InstallerAddressesOutsideTheDownloadFolderAreRefused) {
     check.installed = true;
     const std::string outside[] = {
