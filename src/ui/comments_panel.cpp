@@ -8,7 +8,6 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "app/date_number_text.h"
 #include "core/language.h"
 #include "core/utf8.h"
 #include "ui/side_panel.h"
@@ -106,7 +105,7 @@ std::optional<std::string> comment_day_text(const Comment& comment) {
 }
 
 std::string comments_title(size_t count) {
-    return fmt::format(fmt::runtime(tr("Comments ({})", "Komentar ({})")), format_count(count));
+    return fmt::format(fmt::runtime(tr("Comments ({})", "Komentar ({})")), count);
 }
 
 void show_comments_header(const std::vector<CommentCard>& cards, std::vector<Command>& commands) {

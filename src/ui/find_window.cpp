@@ -7,7 +7,6 @@
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
-#include "app/date_number_text.h"
 #include "core/language.h"
 #include "core/unicode.h"
 #include "doc/editing.h"
@@ -71,7 +70,7 @@ void grid_label(const char* text, float column_width) {
 }  // namespace
 
 std::string replaced_text(uint64_t count) {
-    return fmt::format(fmt::runtime(tr("{} replaced.", "{} diganti.")), format_count(count));
+    return fmt::format(fmt::runtime(tr("{} replaced.", "{} diganti.")), count);
 }
 
 std::string not_found_text(std::string_view query) {

@@ -147,7 +147,7 @@ TEST(CommentTexts, AuthorDayAndTitle) {
     EXPECT_FALSE(comment_day_text(comment("", "", "2025-03-0\xC3\xA9", "")));
     EXPECT_EQ(comment_day_text(comment("", "", "2025-03\xC3\xA9x", "")), "2025-03\xC3\xA9x");
     EXPECT_EQ(comments_title(3), "Comments (3)");
-    EXPECT_EQ(comments_title(1200), "Comments (1,200)");
+    EXPECT_EQ(comments_title(1200), "Comments (1200)");
     LanguageScope id(Language::Indonesian);
     EXPECT_EQ(comment_author_text(comment("", "", "", "")), "(tanpa nama)");
     EXPECT_EQ(comments_title(3), "Komentar (3)");

@@ -220,14 +220,14 @@ TEST(Replace, ReplacementSplitsAndTakesTheFirstSelectedFormat) {
     EXPECT_EQ(doc.anchor, doc.caret);
 }
 
-TEST(FindTexts, BothLanguagesWithGroupedCounts) {
+TEST(FindTexts, BothLanguagesWithPlainCounts) {
     EXPECT_EQ(replaced_text(0), "0 replaced.");
-    EXPECT_EQ(replaced_text(1234567), "1,234,567 replaced.");
+    EXPECT_EQ(replaced_text(1234567), "1234567 replaced.");
     EXPECT_EQ(not_found_text("a\"b"), "\"a\"b\" not found.");
     EXPECT_EQ(find_window_title(false), "Find");
     EXPECT_EQ(find_window_title(true), "Find and replace");
     LanguageScope id(Language::Indonesian);
-    EXPECT_EQ(replaced_text(1234), "1.234 diganti.");
+    EXPECT_EQ(replaced_text(1234), "1234 diganti.");
     EXPECT_EQ(not_found_text("kata"), "\"kata\" tidak ditemukan.");
     EXPECT_EQ(find_window_title(false), "Cari");
     EXPECT_EQ(find_window_title(true), "Cari dan ganti");
