@@ -148,8 +148,11 @@ void show_warnings_strip(const std::vector<std::string>& labels, bool nested_tab
     const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
     ImGui::PushTextWrapPos(ImGui::GetWindowContentRegionMax().x);
     const std::string sentence = warnings_sentence(labels);
+    // The button may stand beside the last text: that text sits on the button's baseline.
+    if (!nested_tables) ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted(sentence.data(), sentence.data() + sentence.size());
     if (nested_tables) {
+        ImGui::AlignTextToFramePadding();
         text_colored(kMutedText, tr("The text of an inner table is kept in its outer cell.",
                                     "Isi tabel bagian dalam tetap ada di sel luarnya."));
     }

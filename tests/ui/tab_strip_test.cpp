@@ -162,5 +162,36 @@ TEST(WarningsStrip, UnderstoodDismissesTheTab) {
     EXPECT_FALSE(warnings_strip_shown(app));
 }
 
+TEST(WarningsStrip, TheLastTextStandsOnTheButtonsBaseline) {
+    for (const bool nested : {false, true}) {
+        SCOPED_TRACE(nested ? "with the nested-tables note" : "sentence only");
+        test::HeadlessImGui imgui;
+        float text_top = 1e9f, label_top = 1e9f;
+        imgui.frame([&] {
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImVec2(1200, 200));
+            ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+            ImGui::Begin("strip", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+            ImGui::PopStyleVar();
+            bool dismissed = false;
+            show_warnings_strip({"footnote markers"}, nested, dismissed);
+            const ImVec2 button = ImGui::GetItemRectMin();
+            const ImVec2 button_max = ImGui::GetItemRectMax();
+            const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
+            // Glyph quads on the button's row: the vertices that do not sample the white pixel.
+            for (const ImDrawVert& v : ImGui::GetWindowDrawList()->VtxBuffer) {
+                if (v.uv.x == white.x && v.uv.y == white.y) continue;
+                if (v.pos.y < button.y || v.pos.y > button_max.y) continue;
+                float& top = v.pos.x < button.x ? text_top : label_top;
+                top = std::min(top, v.pos.y);
+            }
+            ImGui::End();
+        });
+        ASSERT_LT(text_top, 1e9f) << "the button stands beside the text";
+        ASSERT_LT(label_top, 1e9f);
+        EXPECT_NEAR(text_top, label_top, 0.5f);
+    }
+}
+
 }  // namespace
 }  // namespace quorvel
