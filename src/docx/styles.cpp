@@ -29,6 +29,37 @@ std::string attr_text(std::string_view attributes, std::string_view name) {
 
 std::string lower_text(std::string_view utf8) { return code_points_to_utf8(full_lower(utf8_to_code_points(utf8))); }
 
+// One forward pass over a part: on_start(name, attributes, stack) for each element with its
+// ancestors on the stack, on_end(name) as each closes, on_text(text, stack) for character data.
+// Stops at the end or at the first XML error, keeping what was read.
+template <class OnStart, class OnEnd, class OnText>
+void walk_part(std::string_view text, OnStart&& on_start, OnEnd&& on_end, OnText&& on_text) {
+    XmlReader reader(without_bom(text));
+    NameStack stack;
+    for (;;) {
+        XmlEvent ev = xml_next(reader);
+        if (ev.kind == XmlEvent::Eof || ev.kind == XmlEvent::Error) break;
+        if (ev.kind == XmlEvent::End) {
+            if (stack.names.empty()) continue;
+            const std::string_view popped = stack.names.back();
+            stack.names.pop_back();
+            on_end(popped);
+            continue;
+        }
+        if (ev.kind == XmlEvent::Text) {
+            on_text(ev.text.view(), stack);
+            continue;
+        }
+        if (ev.kind != XmlEvent::Start) continue;
+        const std::string_view name = local_name(ev.name);
+        on_start(name, ev.attributes, stack);
+        stack.names.push_back(name);
+    }
+}
+
+void ignore_end(std::string_view) {}
+void ignore_text(std::string_view, const NameStack&) {}
+
 }  // namespace
 
 StyleSheet read_styles(std::string_view text) {
@@ -38,58 +69,49 @@ StyleSheet read_styles(std::string_view text) {
         StyleDef def;
     };
     std::optional<Current> current;
-    XmlReader reader(without_bom(text));
-    NameStack stack;
-    for (;;) {
-        XmlEvent ev = xml_next(reader);
-        if (ev.kind == XmlEvent::Eof || ev.kind == XmlEvent::Error) break;
-        if (ev.kind == XmlEvent::End) {
-            if (stack.names.empty()) continue;
-            const std::string_view popped = stack.names.back();
-            stack.names.pop_back();
+    walk_part(
+        text,
+        [&](std::string_view name, std::string_view a, const NameStack& stack) {
+            const std::string_view parent = stack.at(0);
+            const std::string_view grand = stack.at(1);
+            if (name == "style") {
+                std::string id = attr_text(a, "styleId");
+                auto type = xml_attr(a, "type");
+                if (!type || type->view() == "paragraph") {
+                    auto def = xml_attr(a, "default");
+                    if (def && (def->view() == "true" || def->view() == "on" || def->view() == "1"))
+                        sheet.default_paragraph_style = id;
+                }
+                current = Current{std::move(id), StyleDef{}};
+            } else if (name == "name" && parent == "style" && current) {
+                auto v = xml_attr(a, "val");
+                current->def.name = v ? lower_text(v->view()) : std::string();
+            } else if (name == "basedOn" && parent == "style" && current) {
+                auto v = xml_attr(a, "val");
+                current->def.based_on = v ? std::optional<std::string>(v->str()) : std::nullopt;
+            } else if (parent == "rPr") {
+                if (grand == "style" && current) {
+                    read_rpr_child(current->def.run, name, a);
+                } else if (grand == "rPrDefault") {
+                    read_rpr_child(sheet.default_run, name, a);
+                }
+            } else if (parent == "pPr") {
+                if (grand == "style" && current) {
+                    read_ppr_child(current->def.para, name, a);
+                } else if (grand == "pPrDefault") {
+                    read_ppr_child(sheet.default_para, name, a);
+                }
+            } else if (parent == "numPr" && stack.at(2) == "style" && current) {
+                read_ppr_child(current->def.para, name, a);
+            }
+        },
+        [&](std::string_view popped) {
             if (popped == "style" && current) {
                 sheet.styles.insert_or_assign(std::move(current->id), std::move(current->def));
                 current.reset();
             }
-            continue;
-        }
-        if (ev.kind != XmlEvent::Start) continue;
-        const std::string_view name = local_name(ev.name);
-        const std::string_view a = ev.attributes;
-        const std::string_view parent = stack.at(0);
-        const std::string_view grand = stack.at(1);
-        if (name == "style") {
-            std::string id = attr_text(a, "styleId");
-            auto type = xml_attr(a, "type");
-            if (!type || type->view() == "paragraph") {
-                auto def = xml_attr(a, "default");
-                if (def && (def->view() == "true" || def->view() == "on" || def->view() == "1"))
-                    sheet.default_paragraph_style = id;
-            }
-            current = Current{std::move(id), StyleDef{}};
-        } else if (name == "name" && parent == "style" && current) {
-            auto v = xml_attr(a, "val");
-            current->def.name = v ? lower_text(v->view()) : std::string();
-        } else if (name == "basedOn" && parent == "style" && current) {
-            auto v = xml_attr(a, "val");
-            current->def.based_on = v ? std::optional<std::string>(v->str()) : std::nullopt;
-        } else if (parent == "rPr") {
-            if (grand == "style" && current) {
-                read_rpr_child(current->def.run, name, a);
-            } else if (grand == "rPrDefault") {
-                read_rpr_child(sheet.default_run, name, a);
-            }
-        } else if (parent == "pPr") {
-            if (grand == "style" && current) {
-                read_ppr_child(current->def.para, name, a);
-            } else if (grand == "pPrDefault") {
-                read_ppr_child(sheet.default_para, name, a);
-            }
-        } else if (parent == "numPr" && stack.at(2) == "style" && current) {
-            read_ppr_child(current->def.para, name, a);
-        }
-        stack.names.push_back(name);
-    }
+        },
+        ignore_text);
     return sheet;
 }
 
@@ -98,95 +120,63 @@ NumberingDefs read_numbering(std::string_view text) {
     std::optional<uint32_t> abstract_id;
     std::optional<uint8_t> level;
     std::optional<uint32_t> num_id;
-    XmlReader reader(without_bom(text));
-    NameStack stack;
-    for (;;) {
-        XmlEvent ev = xml_next(reader);
-        if (ev.kind == XmlEvent::Eof || ev.kind == XmlEvent::Error) break;
-        if (ev.kind == XmlEvent::End) {
-            if (!stack.names.empty()) stack.names.pop_back();
-            continue;
-        }
-        if (ev.kind != XmlEvent::Start) continue;
-        const std::string_view name = local_name(ev.name);
-        const std::string_view a = ev.attributes;
-        const std::string_view parent = stack.at(0);
-        if (name == "abstractNum") {
-            abstract_id = attr_u32(a, "abstractNumId");
-        } else if (name == "lvl" && parent == "abstractNum") {
-            level = attr_u8(a, "ilvl");
-        } else if (name == "numFmt" && parent == "lvl") {
-            if (abstract_id && level)
-                if (auto v = xml_attr(a, "val"))
-                    defs.level_formats.insert_or_assign(NumberingDefs::level_key(*abstract_id, *level), v->str());
-        } else if (name == "num") {
-            num_id = attr_u32(a, "numId");
-        } else if (name == "abstractNumId" && parent == "num") {
-            if (num_id)
-                if (auto v = attr_u32(a, "val")) defs.nums.insert_or_assign(*num_id, *v);
-        }
-        stack.names.push_back(name);
-    }
+    walk_part(
+        text,
+        [&](std::string_view name, std::string_view a, const NameStack& stack) {
+            const std::string_view parent = stack.at(0);
+            if (name == "abstractNum") {
+                abstract_id = attr_u32(a, "abstractNumId");
+            } else if (name == "lvl" && parent == "abstractNum") {
+                level = attr_u8(a, "ilvl");
+            } else if (name == "numFmt" && parent == "lvl") {
+                if (abstract_id && level)
+                    if (auto v = xml_attr(a, "val"))
+                        defs.level_formats.insert_or_assign(NumberingDefs::level_key(*abstract_id, *level), v->str());
+            } else if (name == "num") {
+                num_id = attr_u32(a, "numId");
+            } else if (name == "abstractNumId" && parent == "num") {
+                if (num_id)
+                    if (auto v = attr_u32(a, "val")) defs.nums.insert_or_assign(*num_id, *v);
+            }
+        },
+        ignore_end, ignore_text);
     return defs;
 }
 
 ThemeFonts read_theme(std::string_view text) {
     ThemeFonts fonts;
-    XmlReader reader(without_bom(text));
-    NameStack stack;
-    for (;;) {
-        XmlEvent ev = xml_next(reader);
-        if (ev.kind == XmlEvent::Eof || ev.kind == XmlEvent::Error) break;
-        if (ev.kind == XmlEvent::End) {
-            if (!stack.names.empty()) stack.names.pop_back();
-            continue;
-        }
-        if (ev.kind != XmlEvent::Start) continue;
-        const std::string_view name = local_name(ev.name);
-        if (name == "latin") {
-            auto face = xml_attr(ev.attributes, "typeface");
-            if (face && !face->empty()) {
-                const std::string_view parent = stack.at(0);
-                if (parent == "minorFont" && !fonts.minor) fonts.minor = face->str();
-                if (parent == "majorFont" && !fonts.major) fonts.major = face->str();
-            }
-        }
-        stack.names.push_back(name);
-    }
+    walk_part(
+        text,
+        [&](std::string_view name, std::string_view a, const NameStack& stack) {
+            if (name != "latin") return;
+            auto face = xml_attr(a, "typeface");
+            if (!face || face->empty()) return;
+            const std::string_view parent = stack.at(0);
+            if (parent == "minorFont" && !fonts.minor) fonts.minor = face->str();
+            if (parent == "majorFont" && !fonts.major) fonts.major = face->str();
+        },
+        ignore_end, ignore_text);
     return fonts;
 }
 
 std::vector<RawComment> read_comments(std::string_view text) {
     std::vector<RawComment> comments;
-    XmlReader reader(without_bom(text));
-    NameStack stack;
     size_t open_comments = 0;  // "comment" elements on the stack
-    for (;;) {
-        XmlEvent ev = xml_next(reader);
-        if (ev.kind == XmlEvent::Eof || ev.kind == XmlEvent::Error) break;
-        if (ev.kind == XmlEvent::End) {
-            if (stack.names.empty()) continue;
-            const std::string_view popped = stack.names.back();
-            stack.names.pop_back();
-            if (popped == "comment") --open_comments;
-            if (popped == "p" && !comments.empty()) comments.back().text.push_back('\n');
-            continue;
-        }
-        if (ev.kind == XmlEvent::Text) {
-            if (stack.at(0) == "t" && open_comments > 0 && !comments.empty())
-                comments.back().text.append(ev.text.view());
-            continue;
-        }
-        if (ev.kind != XmlEvent::Start) continue;
-        const std::string_view name = local_name(ev.name);
-        if (name == "comment") {
-            const std::string_view a = ev.attributes;
+    walk_part(
+        text,
+        [&](std::string_view name, std::string_view a, const NameStack&) {
+            if (name != "comment") return;
             comments.push_back(RawComment{attr_text(a, "id"), attr_text(a, "author"), attr_text(a, "initials"),
                                           attr_text(a, "date"), std::string()});
             ++open_comments;
-        }
-        stack.names.push_back(name);
-    }
+        },
+        [&](std::string_view popped) {
+            if (popped == "comment") --open_comments;
+            if (popped == "p" && !comments.empty()) comments.back().text.push_back('\n');
+        },
+        [&](std::string_view t, const NameStack& stack) {
+            if (stack.at(0) == "t" && open_comments > 0 && !comments.empty()) comments.back().text.append(t);
+        });
     for (auto& c : comments) {
         size_t end = c.text.size();
         while (size_t n = xml_white_space_before(c.text, end)) end -= n;
