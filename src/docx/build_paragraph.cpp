@@ -9,6 +9,22 @@ namespace quorvel {
 
 namespace {
 
+// A run's resolved properties (RunProps, or the layered view of them) as a character format
+// with the given font.
+template <class Props>
+CharFormat char_format_of(const Props& r, uint8_t font) {
+    CharFormat f;
+    f.size = r.size.value_or(22);
+    f.bold = r.bold.value_or(false);
+    f.italic = r.italic.value_or(false);
+    f.underline = r.underline.value_or(false);
+    f.strike = r.strike.value_or(false);
+    f.color = r.color.value_or(std::nullopt);
+    f.highlight = r.highlight.value_or(std::nullopt);
+    f.font = font;
+    return f;
+}
+
 constexpr size_t kMaxStyleChain = 17;
 
 template <class T>
@@ -124,16 +140,7 @@ CharFormat resolve_layers(const RunLayers& r, ParagraphBuildMemo& memo) {
     } else {
         index = memo.font_index(theme.minor ? *theme.minor : kCalibri, true);
     }
-    CharFormat f;
-    f.size = r.size.value_or(22);
-    f.bold = r.bold.value_or(false);
-    f.italic = r.italic.value_or(false);
-    f.underline = r.underline.value_or(false);
-    f.strike = r.strike.value_or(false);
-    f.color = r.color.value_or(std::nullopt);
-    f.highlight = r.highlight.value_or(std::nullopt);
-    f.font = index;
-    return f;
+    return char_format_of(r, index);
 }
 
 }  // namespace
@@ -184,16 +191,7 @@ CharFormat resolve_run_font(const RunProps& props, const ThemeFonts& theme, Font
         fonts.names.emplace_back(name);
         index = static_cast<uint8_t>(fonts.names.size() - 1);
     }
-    CharFormat f;
-    f.size = props.size.value_or(22);
-    f.bold = props.bold.value_or(false);
-    f.italic = props.italic.value_or(false);
-    f.underline = props.underline.value_or(false);
-    f.strike = props.strike.value_or(false);
-    f.color = props.color.value_or(std::nullopt);
-    f.highlight = props.highlight.value_or(std::nullopt);
-    f.font = index;
-    return f;
+    return char_format_of(props, index);
 }
 
 const StyleDef* ParagraphBuildMemo::find_style(const std::string& id) const {
