@@ -12,6 +12,7 @@
 
 #include "core/language.h"
 #include "core/utf8.h"
+#include "platform/root_certificates.h"
 
 namespace quorvel {
 namespace {
@@ -44,9 +45,9 @@ public:
             curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L) != CURLE_OK ||
             curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L) != CURLE_OK)
             return fail(tr("cannot start a request", "tidak bisa memulai permintaan"));
+        if (!set_trust_anchors(e, s)) return fail(tr("cannot start a request", "tidak bisa memulai permintaan"));
         curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(e, CURLOPT_MAXREDIRS, s.max_redirects);
-        if (s.ca_file) curl_easy_setopt(e, CURLOPT_CAINFO, s.ca_file->c_str());
         curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, s.connect_timeout_seconds);
         curl_easy_setopt(e, CURLOPT_TIMEOUT, s.request_timeout_seconds);
         curl_easy_setopt(e, CURLOPT_USERAGENT, s.user_agent.c_str());
@@ -84,7 +85,32 @@ public:
         return size_t{0};
     }
 
+    std::optional<uint64_t> announced_size() const override {
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length < 0)
+            return std::nullopt;
+        return static_cast<uint64_t>(length);
+    }
+
 private:
+    // Only the built-in public roots, or the file given in their place: the library's default
+    // bundle and folder (the system's store, with any locally added root) are cleared, for the
+    // server and for an HTTPS proxy alike.
+    static bool set_trust_anchors(CURL* e, const HttpsSettings& s) {
+        bool ok = curl_easy_setopt(e, CURLOPT_CAPATH, nullptr) == CURLE_OK &&
+                  curl_easy_setopt(e, CURLOPT_PROXY_CAPATH, nullptr) == CURLE_OK;
+        if (s.ca_file) {
+            return ok && curl_easy_setopt(e, CURLOPT_CAINFO, s.ca_file->c_str()) == CURLE_OK &&
+                   curl_easy_setopt(e, CURLOPT_PROXY_CAINFO, s.ca_file->c_str()) == CURLE_OK;
+        }
+        const std::string_view roots = built_in_root_certificates();
+        curl_blob blob{const_cast<char*>(roots.data()), roots.size(), CURL_BLOB_NOCOPY};
+        return ok && curl_easy_setopt(e, CURLOPT_CAINFO, nullptr) == CURLE_OK &&
+               curl_easy_setopt(e, CURLOPT_PROXY_CAINFO, nullptr) == CURLE_OK &&
+               curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &blob) == CURLE_OK &&
+               curl_easy_setopt(e, CURLOPT_PROXY_CAINFO_BLOB, &blob) == CURLE_OK;
+    }
+
     static size_t on_write(char* data, size_t, size_t count, void* user) {
         auto* self = static_cast<CurlBody*>(user);
         if (self->pending_pos_ < self->pending_.size()) {
@@ -159,6 +185,32 @@ Result<std::string> read_text(HttpsBody& body, size_t limit) {
     }
     if (!is_valid_utf8(text)) return fail(tr("the answer is not valid UTF-8", "jawaban bukan UTF-8 yang valid"));
     return text;
+}
+
+std::optional<std::string> https_url_with_path_suffix(std::string_view url, std::string_view suffix) {
+    global_init();
+    CURLU* parsed = curl_url();
+    if (parsed == nullptr) return std::nullopt;
+    std::optional<std::string> out;
+    const std::string text(url);
+    char* scheme = nullptr;
+    char* path = nullptr;
+    if (curl_url_set(parsed, CURLUPART_URL, text.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK && std::string_view(scheme) == "https" &&
+        curl_url_get(parsed, CURLUPART_PATH, &path, 0) == CURLUE_OK) {
+        const std::string new_path = std::string(path) + std::string(suffix);
+        char* joined = nullptr;
+        if (curl_url_set(parsed, CURLUPART_PATH, new_path.c_str(), 0) == CURLUE_OK &&
+            curl_url_set(parsed, CURLUPART_QUERY, nullptr, 0) == CURLUE_OK &&
+            curl_url_set(parsed, CURLUPART_FRAGMENT, nullptr, 0) == CURLUE_OK &&
+            curl_url_get(parsed, CURLUPART_URL, &joined, 0) == CURLUE_OK)
+            out = std::string(joined);
+        curl_free(joined);
+    }
+    curl_free(scheme);
+    curl_free(path);
+    curl_url_cleanup(parsed);
+    return out;
 }
 
 bool is_acceptable_proxy(std::string_view value) {

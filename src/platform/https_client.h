@@ -19,7 +19,7 @@ struct HttpsSettings {
     long connect_timeout_seconds = 10;
     long request_timeout_seconds = 600;  // from connecting to the last byte of the answer
     long max_redirects = 5;
-    // Trust anchors in place of the system's roots; tests use a certificate made on the spot.
+    // Trust anchors in place of the built-in public roots; tests use a certificate made on the spot.
     std::optional<std::filesystem::path> ca_file;
     // none: requests go direct, whatever the environment says.
     std::optional<std::string> proxy;
@@ -31,6 +31,8 @@ public:
     virtual ~HttpsBody() = default;
     // Up to `size` bytes; 0 once the answer is complete.
     virtual Result<size_t> read(uint8_t* buffer, size_t size) = 0;
+    // The length the server announced for the body, when it did.
+    virtual std::optional<uint64_t> announced_size() const { return std::nullopt; }
 };
 
 class HttpsClient {
@@ -49,6 +51,10 @@ inline constexpr size_t kMaxTextAnswer = 10'485'760;
 
 // The rest of the body as UTF-8 text of at most `limit` bytes.
 Result<std::string> read_text(HttpsBody& body, size_t limit = kMaxTextAnswer);
+
+// The https address with `suffix` added to its parsed path, without query or fragment; none
+// when the text is not an https address.
+std::optional<std::string> https_url_with_path_suffix(std::string_view url, std::string_view suffix);
 
 // Whether the client takes the value as a proxy address (http, https or socks schemes, or none).
 bool is_acceptable_proxy(std::string_view value);

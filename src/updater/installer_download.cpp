@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <fmt/format.h>
+
 #include "core/language.h"
 #include "platform/folders.h"
 #include "platform/sha256.h"
@@ -67,10 +69,14 @@ std::string installer_file_name(std::string_view address) {
 }
 
 Result<std::filesystem::path> download_installer(const HttpsClient& client, const std::string& address,
-                                                 const std::filesystem::path& temp_folder) {
-    // 1-2. The checksum first: without a valid one nothing is fetched.
-    auto checksum_body = with_context(client.get(address + ".sha256"),
-                                      tr("fetching the installer checksum", "mengambil checksum pemasang"));
+                                                 const std::filesystem::path& temp_folder, uint64_t max_size) {
+    // 1-2. The checksum first: without a valid one nothing is fetched. Its address is the
+    // installer's path plus ".sha256", never text pasted after a query or a fragment.
+    const std::string context_checksum = tr("fetching the installer checksum", "mengambil checksum pemasang");
+    const auto checksum_url = https_url_with_path_suffix(address, ".sha256");
+    if (!checksum_url)
+        return fail(fmt::format("{}: {}", tr("unknown installer address", "alamat pemasang tidak dikenal"), address));
+    auto checksum_body = with_context(client.get(*checksum_url), context_checksum);
     if (!checksum_body) return std::unexpected(checksum_body.error());
     auto checksum_text = read_text(**checksum_body);
     if (!checksum_text) return std::unexpected(checksum_text.error());
@@ -88,9 +94,19 @@ Result<std::filesystem::path> download_installer(const HttpsClient& client, cons
     const std::filesystem::path target = *folder / name;
     const std::filesystem::path part = *folder / (name + ".part");
 
-    // 5. The installer itself.
-    auto body = with_context(client.get(address), tr("downloading the installer", "mengunduh pemasang"));
+    // 5. The installer itself, no longer than the cap or than the server says it is.
+    const std::string context_download = tr("downloading the installer", "mengunduh pemasang");
+    auto body = with_context(client.get(address), context_download);
     if (!body) return std::unexpected(body.error());
+    auto too_long = [&](uint64_t limit) {
+        Error error(fmt::format(fmt::runtime(tr("the answer is longer than {} bytes", "jawaban lebih dari {} bita")), limit));
+        return std::unexpected(std::move(error.add_context(context_download)));
+    };
+    uint64_t limit = max_size;
+    if (const auto announced = (*body)->announced_size()) {
+        if (*announced > max_size) return too_long(max_size);
+        limit = *announced;
+    }
 
     // 6. A fresh partial file; an existing one of that name is emptied.
     FileHandle file;
@@ -101,10 +117,18 @@ Result<std::filesystem::path> download_installer(const HttpsClient& client, cons
     // 7. Stream through one buffer into the file and the digest together.
     Sha256 digest;
     std::vector<uint8_t> buffer = new_download_buffer();
+    uint64_t received = 0;
     for (;;) {
         auto n = (*body)->read(buffer.data(), buffer.size());
         if (!n) return std::unexpected(n.error());  // the partial file stays; the next try overwrites it
         if (*n == 0) break;
+        received += *n;
+        if (received > limit) {
+            file.close();
+            std::error_code ignored;
+            std::filesystem::remove(part, ignored);
+            return too_long(limit);
+        }
         digest.update(buffer.data(), *n);
         size_t written = 0;
         while (written < *n) {

@@ -24,8 +24,9 @@ std::optional<std::string> parse_installer_checksum(std::string_view text);
 std::string installer_file_name(std::string_view address);
 
 // Downloads `address` into the private folder "Quorvel" inside temp_folder (through a ".part"
-// file) and returns the verified installer's path.
+// file) and returns the verified installer's path. An answer longer than max_size bytes, or than
+// the size its server announced, fails and leaves no partial file.
 Result<std::filesystem::path> download_installer(const HttpsClient& client, const std::string& address,
-                                                 const std::filesystem::path& temp_folder);
+                                                 const std::filesystem::path& temp_folder, uint64_t max_size);
 
 }  // namespace quorvel

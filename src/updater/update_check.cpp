@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/ascii.h"
 #include "core/language.h"
 #include "platform/https_client.h"
 #include "updater/installer_download.h"
@@ -29,11 +30,33 @@ std::vector<Notes> fetch_release_notes(const HttpsClient& client, const UpdateSe
     return filter_release_notes(std::move(*notes), kBuiltInVersion, latest);
 }
 
+// Control characters percent-encoded, so that a refused address shows on one line as it is.
+std::string shown_address(std::string_view address) {
+    std::string out;
+    for (char c : address) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            out += fmt::format("%{:02X}", byte);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 bool is_known_installer_address(std::string_view address, std::string_view download_folder) {
-    return address.size() >= download_folder.size() && address.starts_with(download_folder) &&
-           address.find("..") == std::string_view::npos;
+    if (address.size() < download_folder.size() || !address.starts_with(download_folder)) return false;
+    if (address.find("..") != std::string_view::npos) return false;
+    // Requests carry no query, and a fragment or an encoded dot would make the checksum's
+    // address (the path plus ".sha256") and the file's name differ from what is fetched.
+    if (address.find_first_of("?#") != std::string_view::npos) return false;
+    for (char c : address) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) return false;
+    }
+    return ascii_lower(address).find("%2e") == std::string::npos && https_url_with_path_suffix(address, "").has_value();
 }
 
 Result<void> check_for_update(UpdateCheckState& check, bool manual, const Sender<UpdateMessage>& messages,
@@ -71,13 +94,14 @@ Result<void> check_for_update(UpdateCheckState& check, bool manual, const Sender
     if (check.installed && release->installer_url) {
         const std::string& address = *release->installer_url;
         if (!is_known_installer_address(address, download_folder_url(settings)))
-            return fail(fmt::format("{}: {}", tr("unknown installer address", "alamat pemasang tidak dikenal"), address));
+            return fail(fmt::format("{}: {}", tr("unknown installer address", "alamat pemasang tidak dikenal"),
+                                    shown_address(address)));
         if (is_update_blocked(settings.blocked_marker, latest)) {
             send(messages, repaint, m::Blocked{latest, std::move(notes)});
             return {};
         }
         send(messages, repaint, m::Downloading{latest, clone_notes(notes)});
-        auto path = download_installer(client, address, settings.temp_folder);
+        auto path = download_installer(client, address, settings.temp_folder, settings.max_installer_size);
         if (!path) return std::unexpected(path.error());
         check.prepared = PreparedInstaller{latest, *path};
         send(messages, repaint, m::Ready{latest, path->string(), std::move(notes)});

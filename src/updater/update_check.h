@@ -31,7 +31,8 @@ using RepaintRequest = std::function<void()>;
 Result<void> check_for_update(UpdateCheckState& check, bool manual, const Sender<UpdateMessage>& messages,
                               const RepaintRequest& repaint, const UpdateSettings& settings);
 
-// The address lies in the download folder (byte for byte) and holds no "..".
+// The address lies in the download folder (byte for byte) and holds no "..", no query, no
+// fragment, no control character and no percent-encoded dot.
 bool is_known_installer_address(std::string_view address, std::string_view download_folder);
 
 }  // namespace quorvel

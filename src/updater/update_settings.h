@@ -1,5 +1,6 @@
 #pragma once
 // Where the updater asks, downloads and keeps its files.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,6 +17,9 @@ inline constexpr const char* kBuiltInVersion = "1.2.0";
 inline constexpr const char* kUpdateServiceHost = "api.zelmor.id";
 inline constexpr const char* kDownloadSiteHost = "unduh.zelmor.id";
 
+// Far above any real installer; an endless answer stops here.
+inline constexpr uint64_t kMaxInstallerSize = uint64_t{1} << 30;
+
 inline constexpr const char* kLatestReleasePath = "/api/aplikasi/quorvel";
 inline constexpr const char* kDownloadFolderPath = "/apps/office/quorvel/windows/";
 
@@ -25,6 +29,8 @@ struct UpdateSettings {
     HttpsSettings https;
     // The user's temporary folder; downloads go to a private folder inside it.
     std::filesystem::path temp_folder = "/tmp";
+    // The largest installer taken (the server's announced size, when smaller, counts instead).
+    uint64_t max_installer_size = kMaxInstallerSize;
     // pembaruan-diblokir.txt; none when there is no local data folder.
     std::optional<std::filesystem::path> blocked_marker;
 };

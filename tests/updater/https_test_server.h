@@ -29,12 +29,13 @@ namespace quorvel::test {
 
 struct TestResponse {
     TestResponse(int status_ = 200, std::string body_ = {}, std::vector<std::pair<std::string, std::string>> headers_ = {},
-                 bool cut_short_ = false)
-        : status(status_), body(std::move(body_)), headers(std::move(headers_)), cut_short(cut_short_) {}
+                 bool cut_short_ = false, bool endless_ = false)
+        : status(status_), body(std::move(body_)), headers(std::move(headers_)), cut_short(cut_short_), endless(endless_) {}
     int status = 200;
     std::string body;
     std::vector<std::pair<std::string, std::string>> headers;
     bool cut_short = false;  // promise more bytes than sent, then drop the connection
+    bool endless = false;    // no length; the body repeats until the client hangs up
 };
 
 class TestHttpsServer {
@@ -167,21 +168,28 @@ private:
         }
         std::string head = "HTTP/1.1 " + std::to_string(response.status) + " X\r\n";
         const size_t length = response.body.size() + (response.cut_short ? 100000 : 0);
-        head += "Content-Length: " + std::to_string(length) + "\r\nConnection: close\r\n";
+        if (!response.endless) head += "Content-Length: " + std::to_string(length) + "\r\n";
+        head += "Connection: close\r\n";
         for (const auto& [k, v] : response.headers) head += k + ": " + v + "\r\n";
         head += "\r\n";
         write_all(ssl, head);
+        if (response.endless) {
+            while (!stop_ && !response.body.empty() && write_all(ssl, response.body)) {
+            }
+            return;
+        }
         write_all(ssl, response.body);
         if (!response.cut_short) SSL_shutdown(ssl);
     }
 
-    static void write_all(SSL* ssl, const std::string& data) {
+    static bool write_all(SSL* ssl, const std::string& data) {
         size_t done = 0;
         while (done < data.size()) {
             const int n = SSL_write(ssl, data.data() + done, static_cast<int>(std::min<size_t>(data.size() - done, 16384)));
-            if (n <= 0) return;
+            if (n <= 0) return false;
             done += static_cast<size_t>(n);
         }
+        return true;
     }
 
     SSL_CTX* ctx_ = nullptr;

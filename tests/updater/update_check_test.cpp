@@ -1,5 +1,8 @@
 #include "test_language.h"
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +14,7 @@
 
 #include "core/language.h"
 #include "https_test_server.h"
+#include "platform/scoped_env.h"
 #include "platform/sha256.h"
 #include "updater/installer_download.h"
 #include "updater/update_check.h"
@@ -193,6 +197,66 @@ TEST_F(UpdateCheck, AnUntrustedCertificateIsRefused) {
     EXPECT_TRUE(server.requests().empty());
 }
 
+// A CA folder as the system keeps one: the certificate under its subject hash.
+std::filesystem::path hashed_ca_folder(const std::filesystem::path& ca_file, const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    FILE* f = std::fopen(ca_file.c_str(), "rb");
+    if (f == nullptr) throw std::runtime_error("cannot read the test certificate");
+    X509* cert = PEM_read_X509(f, nullptr, nullptr, nullptr);
+    std::fclose(f);
+    if (cert == nullptr) throw std::runtime_error("the test certificate is not PEM");
+    char name[16];
+    std::snprintf(name, sizeof name, "%08lx.0", X509_subject_name_hash(cert));
+    X509_free(cert);
+    std::filesystem::copy_file(ca_file, folder / name);
+    return folder;
+}
+
+TEST_F(UpdateCheck, ARootTrustedOnlyTheWayTheSystemStoreIsIsRefused) {
+    // The built-in public roots decide; the variables that point OpenSSL and curl at other
+    // roots change nothing.
+    settings.https.ca_file = std::nullopt;
+    ScopedEnv env;
+    env.set("SSL_CERT_FILE", server.ca_file().string());
+    env.set("SSL_CERT_DIR", hashed_ca_folder(server.ca_file(), root / "certs").string());
+    env.set("CURL_CA_BUNDLE", server.ca_file().string());
+    offer("1.3.0");
+    auto r = run(true);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().chain.front(), "checking the latest version");
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_TRUE(take().empty());
+}
+
+// In a mount namespace of its own, a child process puts the test root in place of the system's
+// bundle and CA folder: a request with the library's defaults then succeeds, the client's fails.
+TEST_F(UpdateCheck, TheSystemsCertificateStoreIsNotRead) {
+    constexpr const char* kBundle = "/etc/ssl/certs/ca-certificates.crt";
+    const auto folder = hashed_ca_folder(server.ca_file(), root / "certs");
+    std::filesystem::copy_file(server.ca_file(), folder / "ca-certificates.crt");
+    const std::string url = latest_release_url(settings);
+    offer("1.2.0");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(folder.c_str(), "/etc/ssl/certs", nullptr, MS_BIND, nullptr) != 0)
+            ::_exit(77);
+        HttpsSettings system_store = settings.https;
+        system_store.ca_file = kBundle;  // what the library reads when left to itself
+        if (!HttpsClient(system_store).get(url).has_value()) ::_exit(2);
+        HttpsSettings built_in = settings.https;
+        built_in.ca_file = std::nullopt;
+        ::_exit(HttpsClient(built_in).get(url).has_value() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace here";
+    EXPECT_NE(WEXITSTATUS(status), 2) << "the test root in the system store was not trusted by the library";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the client trusted the system's store";
+}
+
 TEST_F(UpdateCheck, ACertificateForAnotherNameIsRefused) {
     // Trusted, but made out to 127.0.0.1 alone.
     offer("1.3.0");
@@ -299,6 +363,55 @@ TEST_F(UpdateCheck, AConnectionLostMidwayKeepsThePartialFile) {
     EXPECT_EQ(r.error().chain.front(), "downloading the installer");
 }
 
+TEST_F(UpdateCheck, AnInstallerLongerThanTheCapStopsThereAndLeavesNoPartialFile) {
+    check.installed = true;
+    settings.max_installer_size = 1 << 20;
+    offer("1.3.0", folder_url() + "setup.exe");
+    const std::string block(65536, 'x');
+    struct Case {
+        const char* what;
+        test::TestResponse answer;
+        std::string bytes;  // what the checksum describes
+        bool taken;
+    };
+    const Case cases[] = {
+        {"endless, without a length", {200, block, {}, false, true}, block, false},
+        {"announced one byte over", {200, std::string((1 << 20) + 1, 'y')}, std::string((1 << 20) + 1, 'y'), false},
+        {"exactly the cap", {200, std::string(1 << 20, 'z')}, std::string(1 << 20, 'z'), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(downloads());
+        check.prepared.reset();
+        publish("setup.exe", c.bytes);
+        server.route(std::string(kFolder) + "setup.exe", c.answer);
+        const auto started = std::chrono::steady_clock::now();
+        auto r = run(false);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+        const auto got = take();
+        EXPECT_FALSE(std::filesystem::exists(downloads() / "setup.exe.part"));
+        if (c.taken) {
+            ASSERT_TRUE(r.has_value()) << r.error().message();
+            EXPECT_EQ(std::filesystem::file_size(downloads() / "setup.exe"), 1u << 20);
+            continue;
+        }
+        ASSERT_FALSE(r.has_value());
+        EXPECT_EQ(r.error().message(), "downloading the installer: the answer is longer than 1048576 bytes");
+        EXPECT_FALSE(std::filesystem::exists(downloads() / "setup.exe"));
+        EXPECT_FALSE(check.prepared.has_value());
+        ASSERT_EQ(got.size(), 1u);  // only Downloading; the thread's Failed then ends it
+        EXPECT_TRUE(std::holds_alternative<m::Downloading>(got[0]));
+    }
+
+    LanguageScope id(Language::Indonesian);
+    publish("setup.exe", block);
+    server.route(std::string(kFolder) + "setup.exe", cases[0].answer);
+    check.prepared.reset();
+    auto r = run(false);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().message(), "mengunduh pemasang: jawaban lebih dari 1048576 bita");
+}
+
 TEST_F(UpdateCheck, TextAnswersAreCappedAtTenMebibytes) {
     // Exactly at the cap still reads.
     const std::string head = R"({"versi":"1.2.0","pad":")";
@@ -370,13 +483,45 @@ TEST_F(UpdateCheck, InstallerAddressesOutsideTheDownloadFolderAreRefused) {
         server.base() + "/apps/office/quorvel/windows/sub/..x.exe",
         server.base() + "/apps/office/quorvel/windows",
         "http://" + server.host() + "/apps/office/quorvel/windows/setup.exe",
+        // Forms whose checksum address or file name would not match what is fetched.
+        folder_url() + "setup.exe?token=abc",
+        folder_url() + "setup.exe?",
+        folder_url() + "setup.exe#frag",
+        folder_url() + "%2e%2e/evil.exe",
+        folder_url() + "sub/%2E./evil.exe",
+        folder_url() + "sub/.%2e/evil.exe",
+        folder_url() + "%2e/setup.exe",
+        folder_url() + "setup .exe",
     };
     for (const std::string& address : outside) {
         offer("1.3.0", address);
+        server.clear_requests();
         auto r = run(true);
         ASSERT_FALSE(r.has_value()) << address;
         EXPECT_EQ(r.error().message(), "unknown installer address: " + address);
         EXPECT_TRUE(take().empty());
+        for (const std::string& path : server.requests())
+            EXPECT_TRUE(path == "/api/aplikasi/quorvel" || path == std::string(kFolder) + "changelog.json") << path;
+    }
+    // Control characters are refused, and shown percent-encoded on the one line of the message.
+    for (const auto& [address, shown] : {std::pair{folder_url() + "set\x01up.exe", folder_url() + "set%01up.exe"},
+                                         std::pair{folder_url() + "setup.exe\r\n", folder_url() + "setup.exe%0D%0A"},
+                                         std::pair{folder_url() + "setup\x7F.exe", folder_url() + "setup%7F.exe"}}) {
+        // The answer's JSON carries the control character escaped.
+        std::string escaped;
+        for (char c : address) {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+                char u[8];
+                std::snprintf(u, sizeof u, "\\u%04x", static_cast<unsigned>(c));
+                escaped += u;
+            } else {
+                escaped += c;
+            }
+        }
+        server.route("/api/aplikasi/quorvel", {200, R"({"versi":"1.3.0","url_pemasang":")" + escaped + "\"}"});
+        auto r = run(true);
+        ASSERT_FALSE(r.has_value()) << shown;
+        EXPECT_EQ(r.error().message(), "unknown installer address: " + shown);
     }
     LanguageScope id(Language::Indonesian);
     offer("1.3.0", outside[2]);
