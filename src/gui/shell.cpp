@@ -15,6 +15,8 @@
 #include <imgui.h>
 #include <imgui_impl_sdl.h>
 
+#include "gui/window_title.h"
+
 namespace quorvel {
 
 namespace detail {
@@ -117,7 +119,7 @@ void ShellContext::request_repaint_after(double seconds) {
 void ShellContext::set_title(std::string_view title) {
     title_ = std::string(title);
     ++title_changes_;
-    if (window_ != nullptr) SDL_SetWindowTitle(window_, std::string(title).c_str());
+    if (window_ != nullptr) set_window_title(window_, title);
 }
 
 void ShellContext::request_close() {
@@ -176,6 +178,7 @@ private:
         window_ = SDL_CreateWindow(options_.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                    options_.inner_width, options_.inner_height, flags);
         if (window_ == nullptr) return fail(sdl_error("window"));
+        set_window_title(window_, options_.title);
         SDL_SetWindowMinimumSize(window_, options_.min_width, options_.min_height);
         set_icon();
 
