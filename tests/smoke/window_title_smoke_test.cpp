@@ -10,9 +10,10 @@ namespace fs = std::filesystem;
 
 bool has_xdotool() { return std::system("command -v xdotool >/dev/null") == 0; }
 
-// xprop's lines for both title properties, types included.
+// xprop's lines for both title properties, types included; in a UTF-8 locale, so that it prints
+// the text as it is.
 std::string title_properties(const std::string& window) {
-    return command_output("xprop -id " + window + " WM_NAME _NET_WM_NAME 2>/dev/null");
+    return command_output("LC_ALL=C.UTF-8 xprop -id " + window + " WM_NAME _NET_WM_NAME 2>/dev/null");
 }
 
 // Waits until both properties hold `title` as UTF8_STRING; returns what xprop said last.
@@ -56,7 +57,7 @@ TEST(WindowTitleSmoke, WmNameIsUtf8StringAtStartAndAfterEachChange) {
     std::string props = wait_for_title(window, "naïve.txt — Quorvel", found);
     EXPECT_TRUE(found) << props;
     // A reader of WM_NAME alone gets the same text.
-    EXPECT_EQ(command_output("xprop -id " + window + " -notype WM_NAME"), "WM_NAME = \"naïve.txt — Quorvel\"\n");
+    EXPECT_EQ(command_output("LC_ALL=C.UTF-8 xprop -id " + window + " -notype WM_NAME"), "WM_NAME = \"naïve.txt — Quorvel\"\n");
 
     // An edit marks the title; the new title is written the same way.
     std::this_thread::sleep_for(500ms);
