@@ -51,13 +51,13 @@ std::string cannot_open_window_message(const std::vector<std::string>& failure_r
     }
     std::string message = tr("Quorvel cannot open its window.\n\n", "Quorvel tidak bisa membuka jendela.\n\n");
     message += joined;
+    // The advice in the form a Linux shell takes: the variable set for this one command.
     message += tr("\n\nThis usually means the machine has no adequate graphics acceleration \u2014 common in VMs and "
-                  "inside RDP sessions.\n\nTry starting it from a Command Prompt with:\nset QUORVEL_RENDERER=",
+                  "inside RDP sessions.\n\nTry starting it from a terminal with:\nQUORVEL_RENDERER=",
                   "\n\nIni biasanya berarti mesin ini tidak menyediakan akselerasi grafis yang memadai \u2014 umum "
-                  "terjadi di VM dan di dalam sesi RDP.\n\nCoba jalankan lewat Command Prompt dengan:\nset "
-                  "QUORVEL_RENDERER=");
+                  "terjadi di VM dan di dalam sesi RDP.\n\nCoba jalankan lewat terminal dengan:\nQUORVEL_RENDERER=");
     message += renderer_selector(RendererKind::SecondGpu);
-    message += "\nquorvel.exe";
+    message += " quorvel";
     return message;
 }
 

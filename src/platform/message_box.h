@@ -15,8 +15,8 @@ public:
     virtual void show_error(std::string_view title, std::string_view text) = 0;
 };
 
-// SDL's message box; callable before SDL is initialised. SDL asks for the main
-// thread, since the box has no parent window.
+// GTK's error dialog (error icon) on the main thread when GTK can open the display; SDL's box
+// otherwise (callable before SDL is initialised); the standard error stream without a display.
 std::unique_ptr<MessageBox> make_system_message_box();
 
 class FakeMessageBox : public MessageBox {

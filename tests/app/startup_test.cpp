@@ -83,13 +83,13 @@ TEST(CannotOpenWindowMessage, BothLanguagesAdviseTheSdlRenderer) {
         EXPECT_EQ(cannot_open_window_message(kTwoRecords),
                   "Quorvel cannot open its window.\n\nOpengl: no GL\nSdl: no renderer\n\nThis usually means the "
                   "machine has no adequate graphics acceleration \u2014 common in VMs and inside RDP sessions.\n\n"
-                  "Try starting it from a Command Prompt with:\nset QUORVEL_RENDERER=sdl\nquorvel.exe");
+                  "Try starting it from a terminal with:\nQUORVEL_RENDERER=sdl quorvel");
     }
     ScopedLanguage scoped(Language::Indonesian);
     EXPECT_EQ(cannot_open_window_message({"Opengl: x"}),
               "Quorvel tidak bisa membuka jendela.\n\nOpengl: x\n\nIni biasanya berarti mesin ini tidak menyediakan "
               "akselerasi grafis yang memadai \u2014 umum terjadi di VM dan di dalam sesi RDP.\n\nCoba jalankan lewat "
-              "Command Prompt dengan:\nset QUORVEL_RENDERER=sdl\nquorvel.exe");
+              "terminal dengan:\nQUORVEL_RENDERER=sdl quorvel");
 }
 
 TEST(RendererFailedLine, IndonesianWithEllipsis) {

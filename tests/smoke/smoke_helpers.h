@@ -104,6 +104,17 @@ inline std::optional<int> wait_exit(pid_t pid, std::chrono::milliseconds limit) 
     }
 }
 
+// Ends the program when a test stops early, so that no window (or dialog) outlives the test.
+struct EndOnExit {
+    pid_t pid = -1;
+    ~EndOnExit() {
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
 inline std::string command_output(const std::string& command) {
     std::string out;
     FILE* p = popen(command.c_str(), "r");
@@ -115,11 +126,12 @@ inline std::string command_output(const std::string& command) {
     return out;
 }
 
-// The id of a top-level window titled "Quorvel" that belongs to pid.
+// The id of a top-level window that belongs to pid and whose title ends in "Quorvel" (the
+// window's own "Quorvel" lasts only until the first frame names the document).
 inline std::optional<std::string> quorvel_window_of(pid_t pid) {
     std::string tree = command_output("xwininfo -root -tree 2>/dev/null");
     size_t at = 0;
-    while ((at = tree.find("\"Quorvel\"", at)) != std::string::npos) {
+    while ((at = tree.find("Quorvel\":", at)) != std::string::npos) {
         size_t line_start = tree.rfind('\n', at);
         line_start = line_start == std::string::npos ? 0 : line_start + 1;
         size_t id_start = tree.find("0x", line_start);

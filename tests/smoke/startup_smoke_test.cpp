@@ -59,7 +59,7 @@ TEST(StartupSmoke, WithoutADisplayTheReportLandsInTheLog) {
     std::string message = read_file(log).value_or("");
     EXPECT_TRUE(message.starts_with("Quorvel cannot open its window.\n\nOpengl: ")) << message;
     EXPECT_NE(message.find("\nSdl: "), std::string::npos) << message;
-    EXPECT_TRUE(message.ends_with("\n\nTry starting it from a Command Prompt with:\nset QUORVEL_RENDERER=sdl\nquorvel.exe"));
+    EXPECT_TRUE(message.ends_with("\n\nTry starting it from a terminal with:\nQUORVEL_RENDERER=sdl quorvel")) << message;
     std::string err = read_file(dir.path() / "stderr.txt").value_or("");
     size_t line = err.find("renderer Opengl gagal (");
     EXPECT_NE(line, std::string::npos) << err;
@@ -79,10 +79,55 @@ TEST(StartupSmoke, OneRendererInIndonesian) {
     std::string message = read_file(log).value_or("");
     EXPECT_TRUE(message.starts_with("Quorvel tidak bisa membuka jendela.\n\nOpengl: ")) << message;
     EXPECT_EQ(message.find("\nSdl: "), std::string::npos) << message;
-    EXPECT_NE(message.find("set QUORVEL_RENDERER=sdl\nquorvel.exe"), std::string::npos);
+    EXPECT_TRUE(message.ends_with("\n\nCoba jalankan lewat terminal dengan:\nQUORVEL_RENDERER=sdl quorvel")) << message;
     std::string err = read_file(dir.path() / "stderr.txt").value_or("");
     EXPECT_EQ(err.find("gagal ("), std::string::npos) << "no renderer follows: no line";
     EXPECT_NE(err.find("\n\nDicatat di:\n" + log.string()), std::string::npos) << err;
+}
+
+// With a display that GTK can open but no renderer that SDL can bring up, the report is GTK's
+// error dialog: the program waits on it, and clicking OK ends the run with exit code 0.
+TEST(StartupSmoke, WithADisplayTheReportIsAnErrorDialogUntilOk) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no DISPLAY";
+    if (!has_tools() || std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "xprop or xdotool missing";
+    TempDir dir;
+    EnvChanges env = no_display_env(dir, "C");
+    env["DISPLAY"] = std::getenv("DISPLAY");
+    env["SDL_VIDEODRIVER"] = "wayland";  // no Wayland display: both renderers fail
+    env["XDG_RUNTIME_DIR"] = dir.path().string();
+    pid_t pid = start_quorvel(env, dir.path() / "stderr.txt");
+    ASSERT_GT(pid, 0);
+    EndOnExit end{pid};
+    const std::string search = "xdotool search --pid " + std::to_string(pid) + " --onlyvisible --name '^Quorvel$' 2>/dev/null";
+    std::string window;
+    for (auto until = std::chrono::steady_clock::now() + 15s; window.empty() && std::chrono::steady_clock::now() < until;) {
+        std::this_thread::sleep_for(100ms);
+        std::string out = command_output(search);
+        window = out.substr(0, out.find('\n'));
+    }
+    ASSERT_FALSE(window.empty()) << "no dialog; stderr: " << read_file(dir.path() / "stderr.txt").value_or("");
+    EXPECT_NE(command_output("xprop -id " + window + " _NET_WM_WINDOW_TYPE").find("_NET_WM_WINDOW_TYPE_DIALOG"),
+              std::string::npos);
+    std::this_thread::sleep_for(500ms);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the program did not wait for the dialog";
+
+    // OK fills the dialog's bottom row.
+    const std::string geometry = command_output("xdotool getwindowgeometry --shell " + window);
+    int width = 0, height = 0;
+    if (auto p = geometry.find("WIDTH="); p != std::string::npos) width = std::stoi(geometry.substr(p + 6));
+    if (auto p = geometry.find("HEIGHT="); p != std::string::npos) height = std::stoi(geometry.substr(p + 7));
+    ASSERT_EQ(std::system(("xdotool mousemove --window " + window + " " + std::to_string(width / 2) + " " +
+                           std::to_string(height - 12) + " click 1 >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    EXPECT_EQ(wait_exit(pid, 10s), 0);
+    const fs::path log = dir.path() / "local" / "Quorvel" / "startup-error.log";
+    const std::string message = read_file(log).value_or("");
+    EXPECT_TRUE(message.starts_with("Quorvel cannot open its window.\n\nOpengl: ")) << message;
+    EXPECT_TRUE(message.ends_with("\nQUORVEL_RENDERER=sdl quorvel")) << message;
+    const std::string err = read_file(dir.path() / "stderr.txt").value_or("");
+    EXPECT_EQ(err.find("Logged in:"), std::string::npos) << "the box went to stderr: " << err;
 }
 
 }  // namespace

@@ -45,6 +45,7 @@ TEST(WindowTitleSmoke, WmNameIsUtf8StringAtStartAndAfterEachChange) {
                                {"LC_ALL", "C.UTF-8"}},
                               err, {file.string()});
     ASSERT_GT(pid, 0);
+    EndOnExit end{pid};
     std::string window;
     for (auto until = std::chrono::steady_clock::now() + 15s; window.empty() && std::chrono::steady_clock::now() < until;) {
         std::this_thread::sleep_for(100ms);
