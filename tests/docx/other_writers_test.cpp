@@ -3,6 +3,10 @@
 // style borders, header styles.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -317,6 +321,93 @@ TEST(OtherWritersTest, HeaderStylesAreNotCopiedWhenNothingNeedsThem) {
                   "<w:basedOn w:val=\"A\"/></w:style>");
     const std::string copied = styles_for_kept_parts(cycle, generated, {"<w:pStyle w:val=\"A\"/>"});
     EXPECT_EQ(count_of(copied, "<w:style "), 2u) << copied;
+}
+
+// Runs a command given as words (no shell), giving its exit status and standard output.
+std::pair<int, std::string> run(const std::vector<std::string>& words) {
+    std::string command;
+    for (const std::string& w : words) {
+        command += " '";
+        for (char c : w) command += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        command += "'";
+    }
+    std::string output;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) return {-1, output};
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+// What python-docx sees of a package: the last section's headers and footers and the chain of
+// each header paragraph's style.
+constexpr const char* kHeaderDump = R"(
+import sys, docx
+d = docx.Document(sys.argv[1])
+s = d.sections[-1]
+for label, part in (('header', s.header), ('first', s.first_page_header), ('footer', s.footer)):
+    if part.is_linked_to_previous:
+        continue
+    for p in part.paragraphs:
+        chain, style = [], p.style
+        while style is not None:
+            chain.append(style.name)
+            style = style.base_style
+        print(label, p.text, '<'.join(chain))
+)";
+
+// Each package saved by us opens in python-docx with its headers and header styles, and every
+// part we generated passes xmllint.
+TEST(OtherWritersTest, SavedPackagesPassOtherReaders) {
+    const bool python = access("/usr/bin/python3", X_OK) == 0 && run({"/usr/bin/python3", "-c", "import docx"}).first == 0;
+    const bool xmllint = access("/usr/bin/xmllint", X_OK) == 0;
+    if (!python && !xmllint) GTEST_SKIP() << "neither python3-docx nor xmllint is installed";
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "quorvel-other-XXXXXX").string();
+    ASSERT_TRUE(mkdtemp(pattern.data()));
+    const fs::path dir = pattern;
+    std::ofstream(dir / "dump.py") << kHeaderDump;
+    struct Case {
+        const char* name;
+        std::string package;
+        const char* headers;
+    } cases[] = {
+        {"sections", test::sections_package(),
+         "header Early header Normal\nfirst Own first Normal\nfooter Early footer Normal\n"},
+        {"breaks", test::breaks_package("continuous", ""), ""},
+        {"table", test::table_after_break_package(), ""},
+        {"comments", test::point_comments_package(), ""},
+        {"borders", test::styled_package(test::table_2x2("", std::vector<std::string>(4, test::cell_borders("single"))), ""), ""},
+        {"header style", test::header_style_package(), "header Kept look Header<Header and Footer<NormalKept<DocDefaultsKept\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const OpenedDocx d = open_package(c.package);
+        auto saved = save_docx(d.content);
+        ASSERT_TRUE(saved.has_value());
+        const fs::path file = dir / (std::string(c.name) + ".docx");
+        std::ofstream(file, std::ios::binary) << *saved;
+        if (python) {
+            const auto [status, output] = run({"/usr/bin/python3", (dir / "dump.py").string(), file.string()});
+            EXPECT_EQ(status, 0) << output;
+            EXPECT_EQ(output, c.headers);
+        }
+        if (!xmllint) continue;
+        auto reader = ZipReader::open(*saved);
+        ASSERT_TRUE(reader.has_value());
+        for (size_t i = 0; i < reader->size(); ++i) {
+            const std::string name(reader->name(i));
+            if (d.content.package_extras->kept_parts.contains(name) || name == "_rels/.rels") continue;
+            const fs::path part = dir / c.name / name;
+            fs::create_directories(part.parent_path());
+            std::ofstream(part, std::ios::binary) << reader->read(i).value_or("");
+            const auto [status, output] = run({"/usr/bin/xmllint", "--noout", part.string()});
+            EXPECT_EQ(status, 0) << name << "\n" << output;
+        }
+    }
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
 }
 
 }  // namespace
