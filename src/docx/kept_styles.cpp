@@ -402,8 +402,13 @@ std::string styles_for_kept_parts(std::string_view styles_text, std::string_view
         bool based_on_defaults = false;
         if (s.based_on) {
             const auto target = written.find(*s.based_on);
-            if (ok && s.based_on_tag && target != written.end() && target->second != *s.based_on)
+            if (ok && s.based_on_tag && target != written.end() && target->second != *s.based_on) {
                 ok = edit_tag(*s.based_on_tag, "", "val", target->second, "");
+            } else if (ok && s.based_on_tag && s.paragraph && have_defaults && !original->styles.contains(*s.based_on)) {
+                // A base the original lacks was no base: the chain ends at the defaults.
+                ok = edit_tag(*s.based_on_tag, "", "val", defaults_id, "");
+                based_on_defaults = true;
+            }
         } else if (s.paragraph && have_defaults && !s.tag.self_closing) {
             // basedOn follows name and aliases.
             size_t at = s.tag.tag_end;

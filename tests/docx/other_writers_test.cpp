@@ -315,6 +315,15 @@ TEST(OtherWritersTest, HeaderStylesAreNotCopiedWhenNothingNeedsThem) {
         const std::string part = test::part_xml("hdr", "<w:p><w:pPr>" + c.part + "</w:pPr></w:p>");
         EXPECT_EQ(!styles_for_kept_parts(c.styles, generated, {part}).empty(), c.copied) << c.what;
     }
+    // A base the original lacks ends the chain at the original defaults.
+    const std::string missing_base = test::part_xml(
+        "styles", "<w:docDefaults><w:rPrDefault><w:rPr><w:sz w:val=\"30\"/></w:rPr></w:rPrDefault></w:docDefaults>"
+                  "<w:style w:styleId=\"Header\"><w:name w:val=\"header\"/><w:basedOn w:val=\"Gone\"/></w:style>");
+    const std::string rebased = styles_for_kept_parts(missing_base, generated, {"<w:pStyle w:val=\"Header\"/>"});
+    EXPECT_TRUE(contains(rebased, R"(<w:basedOn w:val="DocDefaultsKept"/></w:style><w:style w:type="paragraph" )"
+                                  R"(w:customStyle="1" w:styleId="DocDefaultsKept"><w:name w:val="DocDefaultsKept"/>)"
+                                  R"(<w:rPr><w:sz w:val="30"/></w:rPr></w:style>)"))
+        << rebased;
     // A basedOn cycle ends.
     const std::string cycle = test::part_xml(
         "styles", "<w:style w:styleId=\"A\"><w:basedOn w:val=\"B\"/></w:style><w:style w:styleId=\"B\">"
