@@ -143,6 +143,11 @@ private:
     void end_capture();
     void field_char(std::string_view attributes);
     void paragraph_section_child(const XmlEvent& ev);
+    void section_type(std::string_view attributes);
+    void open_section_break();
+    void decide_section_break(bool new_page);
+    void paragraphs_added(size_t first);
+    void start_new_page(size_t index);
     TableBorderSides table_style_borders();
     void anchor_point_comments();
     void assemble();
@@ -167,7 +172,15 @@ private:
     std::shared_ptr<const RunProps> run_snapshot_;  // run_props_ as the run's items share it
     OpenCommentRanges open_comments_;
     FieldState field_;
-    bool section_carry_ = false;
+    // A section break moves the first paragraph after it to a new page unless the next
+    // section's type, which comes with that section's properties later, says otherwise.
+    struct SectionBreak {
+        bool open = false;            // the next section's type is not known yet
+        bool awaiting_target = false;  // no paragraph has been added since the break
+        std::optional<size_t> target;
+        std::optional<bool> new_page;
+    } break_;
+    bool section_type_seen_ = false;
     // The section properties of a paragraph are being skipped; only their header and footer
     // references and their break type are read.
     bool in_paragraph_section_ = false;
@@ -206,7 +219,10 @@ Result<BodyReadResult> BodyReader::run() {
             if (capture_depth_ > 0) {
                 if (--capture_depth_ == 0) end_capture();
             } else if (skip_depth_ > 0) {
-                if (--skip_depth_ == 0) in_paragraph_section_ = false;
+                if (--skip_depth_ == 0 && in_paragraph_section_) {
+                    in_paragraph_section_ = false;
+                    if (!section_type_seen_) decide_section_break(true);
+                }
             } else {
                 end(ev);
             }
@@ -255,8 +271,13 @@ void BodyReader::start(const XmlEvent& ev) {
         if (pending_) pending_->section_break = true;
         earlier_sections_.emplace_back();
         in_paragraph_section_ = true;
+        section_type_seen_ = false;
         skip_depth_ = 1;
         return;
+    } else if (n == "sectPr" && p == "body") {
+        section_type_seen_ = false;
+    } else if (n == "type" && p == "sectPr" && g == "body") {
+        section_type(a);
     } else if (n == "del" || n == "ins" || n == "moveFrom" || n == "moveTo") {
         warn(kWarningTrackedChanges);
     } else if (n == "footnoteReference" || n == "endnoteReference") {
@@ -372,11 +393,51 @@ void BodyReader::paragraph_section_child(const XmlEvent& ev) {
         auto id = xml_attr(ev.attributes, "id");
         if (type && id)
             earlier_sections_.back().push_back(HeaderFooterRef{type->str(), id->str(), n == "footerReference"});
-    } else if (n == "type" && pending_) {
-        // A section that goes on on the same page (or column) is no page break.
-        auto v = xml_attr(ev.attributes, "val");
-        if (v && (v->view() == "continuous" || v->view() == "nextColumn")) pending_->section_break = false;
+    } else if (n == "type") {
+        section_type(ev.attributes);
     }
+}
+
+// A section's type says how it starts: on the same page (or column) for "continuous" and
+// "nextColumn", on a new page otherwise.
+void BodyReader::section_type(std::string_view attributes) {
+    section_type_seen_ = true;
+    auto v = xml_attr(attributes, "val");
+    decide_section_break(!(v && (v->view() == "continuous" || v->view() == "nextColumn")));
+}
+
+void BodyReader::open_section_break() { break_ = SectionBreak{true, true, std::nullopt, std::nullopt}; }
+
+void BodyReader::decide_section_break(bool new_page) {
+    if (!break_.open) return;
+    break_.open = false;
+    if (break_.target) {
+        if (new_page) start_new_page(*break_.target);
+        break_.target.reset();
+    } else if (break_.awaiting_target) {
+        break_.new_page = new_page;
+    }
+}
+
+void BodyReader::paragraphs_added(size_t first) {
+    if (!break_.awaiting_target) return;
+    break_.awaiting_target = false;
+    if (break_.new_page) {
+        if (*break_.new_page) start_new_page(first);
+        break_.new_page.reset();
+    } else if (break_.open) {
+        break_.target = first;
+    }
+}
+
+// Outside tables, and for a table's first paragraph, which moves the whole table.
+void BodyReader::start_new_page(size_t index) {
+    std::vector<ParagraphRef>& paragraphs = result_.content.paragraphs;
+    if (index >= paragraphs.size()) return;
+    Paragraph& p = *paragraphs[index];
+    const bool table_start = index == 0 || !paragraphs[index - 1]->table_cell ||
+                             paragraphs[index - 1]->table_cell->table_id != p.table_cell->table_id;
+    if (!p.table_cell || table_start) p.format.page_break_before = true;
 }
 
 TableBorderSides BodyReader::table_style_borders() {
@@ -397,9 +458,13 @@ void BodyReader::end(const XmlEvent&) {
     if (n == "del") --del_open_;
     if (n == "p") {
         finish_paragraph();
+    } else if (n == "sectPr" && !stack_.empty() && stack_.back() == "body") {
+        if (!section_type_seen_) decide_section_break(true);
     } else if (n == "tc" || n == "tbl") {
         const TableBorderSides style_borders = n == "tbl" ? table_style_borders() : TableBorderSides{};
-        table_end(tables_, n, result_.content, section_carry_, style_borders);
+        const size_t before = result_.content.paragraphs.size();
+        table_end(tables_, n, result_.content, style_borders);
+        if (result_.content.paragraphs.size() > before) paragraphs_added(before);
     } else if (n == "fldSimple") {
         field_ = FieldState{};
     }
@@ -444,9 +509,14 @@ void BodyReader::finish_paragraph() {
         }
         table_style = outer.table_style_def;
     }
+    // The reader settles section breaks itself, once the next section's type is known.
+    bool section_break = false;
+    const size_t first = result_.content.paragraphs.size();
     const size_t count = build_paragraph(std::move(paragraph), memo_, objects_, result_.content.paragraphs,
-                                         section_carry_, cell.cell, table_style, &comment_marks_);
+                                         section_break, cell.cell, table_style, &comment_marks_);
     add_cell_paragraphs(tables_, count);
+    if (count > 0) paragraphs_added(first);
+    if (section_break) open_section_break();
 }
 
 // A comment with a reference but no range of its own marks a point: it is anchored to the
@@ -495,6 +565,7 @@ void BodyReader::anchor_point_comments() {
 
 void BodyReader::assemble() {
     finish_paragraph();
+    decide_section_break(true);  // a body without section properties ends in a new-page section
     anchor_point_comments();
     if (!earlier_sections_.empty())
         result_.header_footer_refs = inherited_header_footer_refs(earlier_sections_, std::move(result_.header_footer_refs));

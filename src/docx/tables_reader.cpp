@@ -94,7 +94,7 @@ void table_start(TableReadState& state, std::string_view n, std::string_view par
     }
 }
 
-void table_end(TableReadState& state, std::string_view n, DocContent& content, bool& section_carry,
+void table_end(TableReadState& state, std::string_view n, DocContent& content,
                const TableBorderSides& style_borders) {
     if (n == "tc") {
         if (state.frames.size() != 1) return;
@@ -108,12 +108,6 @@ void table_end(TableReadState& state, std::string_view n, DocContent& content, b
             p->format.line_spacing = 240;
             p->format.space_before = 0;
             p->format.space_after = 0;
-            const bool table_start = content.paragraphs.empty() || !content.paragraphs.back()->table_cell ||
-                                     content.paragraphs.back()->table_cell->table_id != cell.table_id;
-            if (table_start && section_carry) {
-                p->format.page_break_before = true;
-                section_carry = false;
-            }
             p->table_cell = cell;
             content.paragraphs.push_back(std::move(p));
         }

@@ -88,11 +88,15 @@ inline std::string sections_package() {
                     {"word/header2.xml", part_xml("hdr", text_para("Own first"))}});
 }
 
-// Three paragraphs with section breaks of these types after the first two ("" for no type).
-inline std::string breaks_package(const std::string& first, const std::string& second) {
+// Three paragraphs with section breaks after the first two. A section's type says how it
+// starts, so the type of the break after "a" stands in the properties of the section that "b"
+// ends, and that of the break after "b" in the body's. "" for no type; the first section's own
+// type, `opening`, starts nothing.
+inline std::string breaks_package(const std::string& first, const std::string& second,
+                                  const std::string& opening = "continuous") {
     auto sect = [](const std::string& type) { return type.empty() ? std::string() : "<w:type w:val=\"" + type + "\"/>"; };
-    return package(section_end("a", sect(first)) + section_end("b", sect(second)) + text_para("c") +
-                   "<w:sectPr/>");
+    return package(section_end("a", sect(opening)) + section_end("b", sect(first)) + text_para("c") + "<w:sectPr>" +
+                   sect(second) + "</w:sectPr>");
 }
 
 // A section break right before a two-cell table; the first cell may be empty.

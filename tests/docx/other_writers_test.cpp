@@ -108,14 +108,17 @@ TEST(OtherWritersTest, OnlySectionsThatStartAPageBreakThePage) {
         const char* first;
         const char* second;
         bool b_breaks, c_breaks;
+        const char* opening = "continuous";
     } cases[] = {
         {"continuous", "continuous", false, false}, {"", "continuous", true, false},
         {"nextPage", "nextColumn", true, false},    {"evenPage", "oddPage", true, true},
         {"continuous", "", false, true},
+        // The type of the section a break ends does not decide that break.
+        {"continuous", "continuous", false, false, "nextPage"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.first) + " " + c.second);
-        const OpenedDocx d = open_package(test::breaks_package(c.first, c.second));
+        SCOPED_TRACE(std::string(c.first) + " " + c.second + " after " + c.opening);
+        const OpenedDocx d = open_package(test::breaks_package(c.first, c.second, c.opening));
         ASSERT_EQ(d.content.size(), 3u);
         EXPECT_FALSE(d.content.para(0).format.page_break_before);
         EXPECT_EQ(d.content.para(1).format.page_break_before, c.b_breaks);
@@ -125,6 +128,17 @@ TEST(OtherWritersTest, OnlySectionsThatStartAPageBreakThePage) {
         EXPECT_EQ(again.content.para(1).format.page_break_before, c.b_breaks);
         EXPECT_EQ(again.content.para(2).format.page_break_before, c.c_breaks);
     }
+}
+
+TEST(OtherWritersTest, ASectionBreakWaitsForTheTypeOfTheSectionAfterIt) {
+    // The section after "a" ends at "c", two paragraphs later, and starts on the same page.
+    const OpenedDocx d = open_package(test::package(test::section_end("a", "") + test::text_para("b") +
+                                                    test::section_end("c", "<w:type w:val=\"continuous\"/>") +
+                                                    test::text_para("d") + "<w:sectPr/>"));
+    ASSERT_EQ(d.content.size(), 4u);
+    EXPECT_FALSE(d.content.para(1).format.page_break_before);
+    EXPECT_FALSE(d.content.para(2).format.page_break_before);
+    EXPECT_TRUE(d.content.para(3).format.page_break_before);
 }
 
 TEST(OtherWritersTest, ATableAfterASectionBreakStartsTheNewPage) {
