@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <unordered_map>
 
 #include "core/language.h"
 #include "core/utf8.h"
 #include "docx/build_paragraph.h"
+#include "docx/header_footer_reader.h"
 #include "docx/objects_reader.h"
 #include "docx/tables_reader.h"
 #include "xml/attributes.h"
@@ -126,6 +128,7 @@ private:
     void push(std::string_view name) {
         stack_.push_back(name);
         if (name == "moveFrom") ++move_from_open_;
+        if (name == "del") ++del_open_;
     }
     void add_text(std::string text) {
         if (!pending_) return;
@@ -139,6 +142,14 @@ private:
     void finish_paragraph();
     void end_capture();
     void field_char(std::string_view attributes);
+    void paragraph_section_child(const XmlEvent& ev);
+    void section_type(std::string_view attributes);
+    void open_section_break();
+    void decide_section_break(bool new_page);
+    void paragraphs_added(size_t first);
+    void start_new_page(size_t index);
+    TableBorderSides table_style_borders();
+    void anchor_point_comments();
     void assemble();
 
     std::string_view text_;
@@ -151,6 +162,7 @@ private:
 
     std::vector<std::string_view> stack_;
     size_t move_from_open_ = 0;
+    size_t del_open_ = 0;
     size_t skip_depth_ = 0;
     size_t capture_depth_ = 0;
     size_t capture_start_ = 0;
@@ -160,7 +172,23 @@ private:
     std::shared_ptr<const RunProps> run_snapshot_;  // run_props_ as the run's items share it
     OpenCommentRanges open_comments_;
     FieldState field_;
-    bool section_carry_ = false;
+    // A section break moves the first paragraph after it to a new page unless the next
+    // section's type, which comes with that section's properties later, says otherwise.
+    struct SectionBreak {
+        bool open = false;            // the next section's type is not known yet
+        bool awaiting_target = false;  // no paragraph has been added since the break
+        std::optional<size_t> target;
+        std::optional<bool> new_page;
+    } break_;
+    bool section_type_seen_ = false;
+    // The section properties of a paragraph are being skipped; only their header and footer
+    // references and their break type are read.
+    bool in_paragraph_section_ = false;
+    // References of each section that ends at a paragraph, in document order.
+    std::vector<std::vector<HeaderFooterRef>> earlier_sections_;
+    // Comment ids that have a range of their own, and the reference marks as built.
+    std::vector<bool> ranged_comments_;
+    std::vector<CommentMark> comment_marks_;
     uint32_t page_width_ = 11906, page_height_ = 16838;
     uint32_t margin_top_ = 1440, margin_right_ = 1440, margin_bottom_ = 1440, margin_left_ = 1440;
     TableReadState tables_;
@@ -181,6 +209,7 @@ Result<BodyReadResult> BodyReader::run() {
             if (capture_depth_ > 0) {
                 ++capture_depth_;
             } else if (skip_depth_ > 0) {
+                if (in_paragraph_section_ && skip_depth_ == 1) paragraph_section_child(ev);
                 ++skip_depth_;
             } else {
                 start(ev);
@@ -190,7 +219,10 @@ Result<BodyReadResult> BodyReader::run() {
             if (capture_depth_ > 0) {
                 if (--capture_depth_ == 0) end_capture();
             } else if (skip_depth_ > 0) {
-                --skip_depth_;
+                if (--skip_depth_ == 0 && in_paragraph_section_) {
+                    in_paragraph_section_ = false;
+                    if (!section_type_seen_) decide_section_break(true);
+                }
             } else {
                 end(ev);
             }
@@ -237,19 +269,37 @@ void BodyReader::start(const XmlEvent& ev) {
         return;
     } else if (n == "sectPr" && p == "pPr") {
         if (pending_) pending_->section_break = true;
+        earlier_sections_.emplace_back();
+        in_paragraph_section_ = true;
+        section_type_seen_ = false;
         skip_depth_ = 1;
         return;
+    } else if (n == "sectPr" && p == "body") {
+        section_type_seen_ = false;
+    } else if (n == "type" && p == "sectPr" && g == "body") {
+        section_type(a);
     } else if (n == "del" || n == "ins" || n == "moveFrom" || n == "moveTo") {
         warn(kWarningTrackedChanges);
     } else if (n == "footnoteReference" || n == "endnoteReference") {
         warn(kWarningFootnotes);
-    } else if (n == "commentRangeStart") {
-        if (auto id = xml_attr(a, "id"))
-            if (auto internal = internal_comment_id(ctx_.comment_ids, id->view())) open_comments_.start(*internal);
-    } else if (n == "commentRangeEnd") {
-        if (auto id = xml_attr(a, "id"))
-            if (auto internal = internal_comment_id(ctx_.comment_ids, id->view()))
-                end_comment_range(open_comments_, *internal);
+    } else if (n == "commentRangeStart" || n == "commentRangeEnd") {
+        if (auto id = xml_attr(a, "id")) {
+            if (auto internal = internal_comment_id(ctx_.comment_ids, id->view())) {
+                if (n == "commentRangeStart") {
+                    open_comments_.start(*internal);
+                } else {
+                    end_comment_range(open_comments_, *internal);
+                }
+                if (*internal >= ranged_comments_.size()) ranged_comments_.resize(*internal + 1u, false);
+                ranged_comments_[*internal] = true;
+            }
+        }
+    } else if (n == "commentReference" && p == "r" && open) {
+        // A reference in text that is shown accepted as deleted goes with that text.
+        if (move_from_open_ == 0 && del_open_ == 0)
+            if (auto id = xml_attr(a, "id"))
+                if (auto internal = internal_comment_id(ctx_.comment_ids, id->view()))
+                    pending_->items.emplace_back(CommentMarkItem{*internal});
     } else if ((n == "document" || n == "hdr" || n == "ftr") && stack_.empty()) {
         result_.root_attributes = std::string(a);
     } else if (n == "pgSz" && p == "sectPr") {
@@ -336,15 +386,85 @@ void BodyReader::field_char(std::string_view attributes) {
     }
 }
 
+void BodyReader::paragraph_section_child(const XmlEvent& ev) {
+    const std::string_view n = local_name(ev.name);
+    if (n == "headerReference" || n == "footerReference") {
+        auto type = xml_attr(ev.attributes, "type");
+        auto id = xml_attr(ev.attributes, "id");
+        if (type && id)
+            earlier_sections_.back().push_back(HeaderFooterRef{type->str(), id->str(), n == "footerReference"});
+    } else if (n == "type") {
+        section_type(ev.attributes);
+    }
+}
+
+// A section's type says how it starts: on the same page (or column) for "continuous" and
+// "nextColumn", on a new page otherwise.
+void BodyReader::section_type(std::string_view attributes) {
+    section_type_seen_ = true;
+    auto v = xml_attr(attributes, "val");
+    decide_section_break(!(v && (v->view() == "continuous" || v->view() == "nextColumn")));
+}
+
+void BodyReader::open_section_break() { break_ = SectionBreak{true, true, std::nullopt, std::nullopt}; }
+
+void BodyReader::decide_section_break(bool new_page) {
+    if (!break_.open) return;
+    break_.open = false;
+    if (break_.target) {
+        if (new_page) start_new_page(*break_.target);
+        break_.target.reset();
+    } else if (break_.awaiting_target) {
+        break_.new_page = new_page;
+    }
+}
+
+void BodyReader::paragraphs_added(size_t first) {
+    if (!break_.awaiting_target) return;
+    break_.awaiting_target = false;
+    if (break_.new_page) {
+        if (*break_.new_page) start_new_page(first);
+        break_.new_page.reset();
+    } else if (break_.open) {
+        break_.target = first;
+    }
+}
+
+// Outside tables, and for a table's first paragraph, which moves the whole table.
+void BodyReader::start_new_page(size_t index) {
+    std::vector<ParagraphRef>& paragraphs = result_.content.paragraphs;
+    if (index >= paragraphs.size()) return;
+    Paragraph& p = *paragraphs[index];
+    const bool table_start = index == 0 || !paragraphs[index - 1]->table_cell ||
+                             paragraphs[index - 1]->table_cell->table_id != p.table_cell->table_id;
+    if (!p.table_cell || table_start) p.format.page_break_before = true;
+}
+
+TableBorderSides BodyReader::table_style_borders() {
+    TableBorderSides sides;
+    if (tables_.frames.size() != 1 || tables_.frames.front().nested) return sides;
+    const TableFrame& f = tables_.frames.front();
+    const std::optional<std::string>& id = f.table_style ? f.table_style : ctx_.styles.default_table_style;
+    if (!id) return sides;
+    for (const StyleDef* s : memo_.chain_of(memo_.find_style(*id))) sides.overlay(s->table_borders);
+    return sides;
+}
+
 void BodyReader::end(const XmlEvent&) {
     if (stack_.empty()) return;
     const std::string_view n = stack_.back();
     stack_.pop_back();
     if (n == "moveFrom") --move_from_open_;
+    if (n == "del") --del_open_;
     if (n == "p") {
         finish_paragraph();
+    } else if (n == "sectPr" && !stack_.empty() && stack_.back() == "body") {
+        if (!section_type_seen_) decide_section_break(true);
     } else if (n == "tc" || n == "tbl") {
-        table_end(tables_, n, result_.content);
+        const TableBorderSides style_borders = n == "tbl" ? table_style_borders() : TableBorderSides{};
+        const size_t before = result_.content.paragraphs.size();
+        table_end(tables_, n, result_.content, style_borders);
+        if (result_.content.paragraphs.size() > before) paragraphs_added(before);
     } else if (n == "fldSimple") {
         field_ = FieldState{};
     }
@@ -389,13 +509,66 @@ void BodyReader::finish_paragraph() {
         }
         table_style = outer.table_style_def;
     }
+    // The reader settles section breaks itself, once the next section's type is known.
+    bool section_break = false;
+    const size_t first = result_.content.paragraphs.size();
     const size_t count = build_paragraph(std::move(paragraph), memo_, objects_, result_.content.paragraphs,
-                                         section_carry_, cell.cell, table_style);
+                                         section_break, cell.cell, table_style, &comment_marks_);
     add_cell_paragraphs(tables_, count);
+    if (count > 0) paragraphs_added(first);
+    if (section_break) open_section_break();
+}
+
+// A comment with a reference but no range of its own marks a point: it is anchored to the
+// character before its reference, the one after it at a paragraph's start, and in an empty
+// paragraph to the nearest character of the paragraph before or after. A character that
+// already belongs to a comment is not taken from it; the next candidate is tried.
+void BodyReader::anchor_point_comments() {
+    std::vector<ParagraphRef>& paragraphs = result_.content.paragraphs;
+    std::unordered_map<uint64_t, size_t> index_of;
+    for (const CommentMark& m : comment_marks_) {
+        const bool ranged = m.comment < ranged_comments_.size() && ranged_comments_[m.comment];
+        if (!ranged) index_of.emplace(m.para_id, SIZE_MAX);
+    }
+    if (index_of.empty()) return;
+    for (size_t i = 0; i < paragraphs.size(); ++i)
+        if (auto it = index_of.find(paragraphs[i]->para_id); it != index_of.end()) it->second = i;
+    std::vector<bool> anchored;
+    auto take = [&](size_t i, size_t k, uint16_t comment) {
+        Paragraph& p = *paragraphs[i];
+        if (k >= p.formats.size() || p.formats[k].comment) return false;
+        p.formats[k].comment = comment;
+        return true;
+    };
+    for (const CommentMark& m : comment_marks_) {
+        if (m.comment < ranged_comments_.size() && ranged_comments_[m.comment]) continue;
+        if (m.comment < anchored.size() && anchored[m.comment]) continue;
+        const size_t i = index_of.at(m.para_id);
+        if (i == SIZE_MAX) continue;
+        const size_t len = paragraphs[i]->formats.size();
+        bool done = false;
+        if (len > 0) {
+            const size_t k = std::min(m.offset, len);
+            done = k > 0 ? take(i, k - 1, m.comment) || take(i, k, m.comment)
+                         : take(i, 0, m.comment) || take(i, 1, m.comment);
+        } else {
+            done = (i > 0 && !paragraphs[i - 1]->formats.empty() &&
+                    take(i - 1, paragraphs[i - 1]->formats.size() - 1, m.comment)) ||
+                   (i + 1 < paragraphs.size() && take(i + 1, 0, m.comment));
+        }
+        if (done) {
+            if (m.comment >= anchored.size()) anchored.resize(m.comment + 1u, false);
+            anchored[m.comment] = true;
+        }
+    }
 }
 
 void BodyReader::assemble() {
     finish_paragraph();
+    decide_section_break(true);  // a body without section properties ends in a new-page section
+    anchor_point_comments();
+    if (!earlier_sections_.empty())
+        result_.header_footer_refs = inherited_header_footer_refs(earlier_sections_, std::move(result_.header_footer_refs));
     DocContent& c = result_.content;
     if (c.fonts.names.empty()) c.fonts.names.push_back("Calibri");
     if (c.paragraphs.empty()) {
@@ -415,6 +588,29 @@ void BodyReader::assemble() {
 }
 
 }  // namespace
+
+std::vector<HeaderFooterRef> inherited_header_footer_refs(const std::vector<std::vector<HeaderFooterRef>>& earlier,
+                                                         std::vector<HeaderFooterRef> last) {
+    auto same_kind = [](const HeaderFooterRef& ref, bool footer, size_t slot) {
+        return ref.footer == footer && header_footer_slot(ref.kind) == slot;
+    };
+    auto has_kind = [&](const std::vector<HeaderFooterRef>& refs, bool footer, size_t slot) {
+        return std::any_of(refs.begin(), refs.end(), [&](const HeaderFooterRef& r) { return same_kind(r, footer, slot); });
+    };
+    const std::vector<HeaderFooterRef> own = last;
+    for (bool footer : {false, true}) {
+        for (size_t slot = 0; slot < 3; ++slot) {
+            if (has_kind(own, footer, slot)) continue;
+            for (auto section = earlier.rbegin(); section != earlier.rend(); ++section) {
+                if (!has_kind(*section, footer, slot)) continue;
+                for (const HeaderFooterRef& ref : *section)
+                    if (same_kind(ref, footer, slot)) last.push_back(ref);
+                break;
+            }
+        }
+    }
+    return last;
+}
 
 Result<BodyReadResult> read_document_body(std::string_view text, const BodyReadContext& context) {
     BodyReader reader(text, context);

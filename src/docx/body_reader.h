@@ -26,6 +26,8 @@ struct BodyReadContext {
 struct BodyReadResult {
     DocContent content;
     std::vector<DocWarning> warnings;  // unique, first-seen order
+    // The last section's references, with those of the kinds it lacks taken from the nearest
+    // earlier section that has them.
     std::vector<HeaderFooterRef> header_footer_refs;
     std::string root_attributes;
     std::optional<uint32_t> header_distance;
@@ -42,6 +44,12 @@ inline constexpr char32_t kPageCountChar = U'\uE001';
 
 // Fails only on a fatal XML error ("damaged document: <tokenizer message>").
 Result<BodyReadResult> read_document_body(std::string_view text, const BodyReadContext& context);
+
+// The references of the last section, followed by those it inherits: for each kind (header or
+// footer; default, first or even) it has none of, the references of that kind of the nearest
+// earlier section that has some.
+std::vector<HeaderFooterRef> inherited_header_footer_refs(const std::vector<std::vector<HeaderFooterRef>>& earlier,
+                                                         std::vector<HeaderFooterRef> last);
 
 // U+E000 for PAGE, U+E001 for NUMPAGES and SECTIONPAGES (first word, ASCII case ignored).
 std::optional<char32_t> field_placeholder_char(std::string_view instruction);

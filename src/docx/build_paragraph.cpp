@@ -278,12 +278,16 @@ size_t build_paragraph(PendingParagraph&& pending, const ParagraphStyles& styles
 
 size_t build_paragraph(PendingParagraph&& pending, ParagraphBuildMemo& memo,
                        const std::vector<EmbeddedObject>& objects, std::vector<ParagraphRef>& out,
-                       bool& section_carry, const std::optional<TableCell>& cell, const StyleDef* table_style) {
+                       bool& section_carry, const std::optional<TableCell>& cell, const StyleDef* table_style,
+                       std::vector<CommentMark>* marks) {
     const ParagraphStyles& styles = memo.styles();
     const StyleSheet& sheet = styles.sheet;
     const bool carried = section_carry;
     section_carry = pending.section_break;
     const bool in_table = cell.has_value();
+    // A table's first paragraph carries the break for the whole table.
+    const bool table_start = in_table && (out.empty() || !out.back()->table_cell ||
+                                          out.back()->table_cell->table_id != cell->table_id);
 
     // Layers: document defaults, table style, paragraph style, own properties.
     const std::string* style_id = pending.props.style_id         ? &*pending.props.style_id
@@ -348,9 +352,10 @@ size_t build_paragraph(PendingParagraph&& pending, ParagraphBuildMemo& memo,
     format.space_before = para.space_before.value_or(0);
     format.space_after = para.space_after.value_or(0);
     format.alignment = para.alignment.value_or(Alignment::Left);
-    format.page_break_before = !in_table && (para.page_break_before.value_or(false) || carried);
+    format.page_break_before = (!in_table || table_start) && (para.page_break_before.value_or(false) || carried);
 
     const size_t first = out.size();
+    const size_t first_mark = marks ? marks->size() : 0;
     ParagraphRef current = fresh_paragraph(mark, format, cell);
     bool continuation = false;
 
@@ -377,6 +382,8 @@ size_t build_paragraph(PendingParagraph&& pending, ParagraphBuildMemo& memo,
                 current->chars.push_back(c);
                 current->formats.push_back(f);
             }
+        } else if (auto* mark_item = std::get_if<CommentMarkItem>(&item)) {
+            if (marks) marks->push_back(CommentMark{mark_item->comment, current->para_id, current->chars.size()});
         } else if (auto* br = std::get_if<BreakItem>(&item)) {
             const CharFormat next_mark = last_format(*current);
             ParagraphFormat next_format = current->format;
@@ -407,7 +414,13 @@ size_t build_paragraph(PendingParagraph&& pending, ParagraphBuildMemo& memo,
             continuation = true;
         }
     }
-    if (!(continuation && current->chars.empty() && current->anchored.empty())) out.push_back(std::move(current));
+    if (!(continuation && current->chars.empty() && current->anchored.empty())) {
+        out.push_back(std::move(current));
+    } else if (marks) {
+        // A mark after a closing object stands at that object's paragraph.
+        for (size_t i = first_mark; i < marks->size(); ++i)
+            if ((*marks)[i].para_id == current->para_id) (*marks)[i] = CommentMark{(*marks)[i].comment, out.back()->para_id, 0};
+    }
     return out.size() - first;
 }
 

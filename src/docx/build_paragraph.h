@@ -73,16 +73,26 @@ private:
 };
 
 // Appends one or more paragraphs to `out`; returns how many. `section_carry` is read and
-// replaced by this paragraph's own section-break flag.
+// replaced by this paragraph's own section-break flag. Page breaks (own or carried) apply
+// outside tables and to the first paragraph of a table, which moves the whole table.
 size_t build_paragraph(PendingParagraph&& pending, const ParagraphStyles& styles,
                        const std::vector<EmbeddedObject>& objects, FontTable& fonts,
                        std::vector<ParagraphRef>& out, bool& section_carry,
                        const std::optional<TableCell>& cell, const std::string* table_style);
 
+// A comment reference mark as built: the paragraph it fell into and the offset it stood at.
+struct CommentMark {
+    uint16_t comment = 0;
+    uint64_t para_id = 0;
+    size_t offset = 0;
+};
+
 // The same for a reader that keeps one memo for all its paragraphs; the table's style comes as
-// its record (null when the table names none or names a missing style).
+// its record (null when the table names none or names a missing style). Comment marks are
+// appended to `marks` when given, dropped otherwise.
 size_t build_paragraph(PendingParagraph&& pending, ParagraphBuildMemo& memo,
                        const std::vector<EmbeddedObject>& objects, std::vector<ParagraphRef>& out,
-                       bool& section_carry, const std::optional<TableCell>& cell, const StyleDef* table_style);
+                       bool& section_carry, const std::optional<TableCell>& cell, const StyleDef* table_style,
+                       std::vector<CommentMark>* marks = nullptr);
 
 }  // namespace quorvel

@@ -5,7 +5,9 @@
 #include "core/language.h"
 #include "docx/body_reader.h"
 #include "docx/header_footer_reader.h"
+#include "docx/kept_styles.h"
 #include "docx/styles.h"
+#include "docx/write_styles.h"
 #include "platform/zip_archive.h"
 #include "xml/attributes.h"
 #include "xml/xml_reader.h"
@@ -81,6 +83,23 @@ void read_content_types(std::string_view text, PackageExtras& extras) {
     }
 }
 
+// What the header and footer parts the saved file refers to need of the original styles.
+std::string header_footer_styles(const PartMap& parts, const std::vector<Relationship>& rels, const std::string& folder,
+                                 const std::vector<HeaderFooterRef>& refs, std::string_view styles_text) {
+    if (refs.empty() || styles_text.empty()) return {};
+    std::set<std::string> names;
+    for (const HeaderFooterRef& ref : refs) {
+        const auto rel = std::find_if(rels.begin(), rels.end(),
+                                      [&](const Relationship& r) { return r.id == ref.relationship_id; });
+        if (rel != rels.end()) names.insert(resolve_part_target(folder, rel->target));
+    }
+    std::vector<std::string_view> texts;
+    for (const std::string& name : names)
+        if (auto found = parts.find(name); found != parts.end() && found->second) texts.push_back(*found->second);
+    if (texts.empty()) return {};
+    return styles_for_kept_parts(styles_text, write_styles_xml(), texts);
+}
+
 }  // namespace
 
 Error not_docx_error(const Error&) {
@@ -127,7 +146,8 @@ Result<OpenedDocx> open_docx(std::string_view bytes) {
     const std::optional<std::string> main_text = read_part_text(parts, main_name);
     if (!main_text) return fail(tr("the document has no text part", "dokumen tidak berisi bagian teks"));
 
-    const StyleSheet styles = read_styles(supporting_part_text(parts, main_rels, main_folder, "styles"));
+    const std::string styles_text = supporting_part_text(parts, main_rels, main_folder, "styles");
+    const StyleSheet styles = read_styles(styles_text);
     const NumberingDefs numbering = read_numbering(supporting_part_text(parts, main_rels, main_folder, "numbering"));
     const ThemeFonts theme = read_theme(supporting_part_text(parts, main_rels, main_folder, "theme"));
     const std::vector<RawComment> raw_comments =
@@ -165,6 +185,7 @@ Result<OpenedDocx> open_docx(std::string_view bytes) {
         for (auto& [name, part_bytes] : kept_parts(parts, handled)) extras->kept_parts.emplace(std::move(name), std::move(part_bytes));
         extras->kept_relationships = kept_relationships(main_rels);
         extras->header_footer_refs = std::move(body->header_footer_refs);
+        extras->kept_styles = header_footer_styles(parts, main_rels, main_folder, extras->header_footer_refs, styles_text);
         // The raw bytes: a relationships part in another encoding must come back unchanged.
         if (package_rels != parts.end()) extras->package_relationships = *package_rels->second;
     }

@@ -35,6 +35,9 @@ struct PackageExtras {
     std::optional<std::string> package_relationships;
     // Parts copied through unchanged, by name (byte order).
     std::map<std::string, std::shared_ptr<const std::string>> kept_parts;
+    // Style definitions the kept header and footer parts name and the generated styles part
+    // lacks, taken from the opened styles part; written into the generated one.
+    std::string kept_styles;
     uint32_t header_distance = 708;  // twips
     uint32_t footer_distance = 708;  // twips
     bool title_page = false;

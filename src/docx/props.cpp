@@ -53,6 +53,46 @@ std::optional<Rgb> highlight_by_name(std::string_view name) {
     return std::nullopt;
 }
 
+namespace {
+
+constexpr std::array<std::string_view, 8> kBorderSides{"top",   "left", "bottom",  "right",
+                                                       "start", "end",  "insideH", "insideV"};
+
+}  // namespace
+
+bool border_is_visible(std::string_view attributes) {
+    auto v = xml_attr(attributes, "val");
+    return v && v->view() != "nil" && v->view() != "none";
+}
+
+bool TableBorderSides::is_side(std::string_view local) {
+    for (std::string_view side : kBorderSides)
+        if (local == side) return true;
+    return false;
+}
+
+void TableBorderSides::set(std::string_view local, std::string_view attributes) {
+    for (size_t i = 0; i < kBorderSides.size(); ++i)
+        if (local == kBorderSides[i]) sides[i] = border_is_visible(attributes);
+}
+
+void TableBorderSides::overlay(const TableBorderSides& over) {
+    for (size_t i = 0; i < sides.size(); ++i)
+        if (over.sides[i]) sides[i] = over.sides[i];
+}
+
+bool TableBorderSides::any_set() const {
+    for (const auto& side : sides)
+        if (side) return true;
+    return false;
+}
+
+bool TableBorderSides::any_visible() const {
+    for (const auto& side : sides)
+        if (side.value_or(false)) return true;
+    return false;
+}
+
 void read_ppr_child(ParaProps& props, std::string_view local, std::string_view attributes) {
     if (local == "jc") {
         if (auto v = xml_attr(attributes, "val")) props.alignment = alignment_of(v->view());

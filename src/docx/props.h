@@ -67,6 +67,24 @@ struct RunProps {
     bool has_font() const { return font_name.has_value() || theme_font.has_value(); }
 };
 
+// Which sides of a table's borders are set, and whether as visible lines ("nil" and "none",
+// or no value, draw nothing). A later layer replaces the sides it sets.
+struct TableBorderSides {
+    // top, left, bottom, right, start, end, insideH, insideV
+    std::array<std::optional<bool>, 8> sides;
+
+    // False for a name that is no side.
+    static bool is_side(std::string_view local);
+    // The side of that local name, from a border element's attributes.
+    void set(std::string_view local, std::string_view attributes);
+    void overlay(const TableBorderSides& over);
+    bool any_set() const;
+    bool any_visible() const;
+};
+
+// True when a border element's w:val draws a line.
+bool border_is_visible(std::string_view attributes);
+
 struct HighlightColor {
     std::string_view name;
     Rgb rgb;
@@ -93,7 +111,12 @@ struct ObjectItem {
     uint32_t index = 0;
 };
 
-using RunItem = std::variant<TextItem, BreakItem, ObjectItem>;
+// Where a comment's reference mark stands in the text.
+struct CommentMarkItem {
+    uint16_t comment = 0;
+};
+
+using RunItem = std::variant<TextItem, BreakItem, ObjectItem, CommentMarkItem>;
 
 struct PendingParagraph {
     std::vector<RunItem> items;

@@ -77,11 +77,10 @@ StyleSheet read_styles(std::string_view text) {
             if (name == "style") {
                 std::string id = attr_text(a, "styleId");
                 auto type = xml_attr(a, "type");
-                if (!type || type->view() == "paragraph") {
-                    auto def = xml_attr(a, "default");
-                    if (def && (def->view() == "true" || def->view() == "on" || def->view() == "1"))
-                        sheet.default_paragraph_style = id;
-                }
+                auto def = xml_attr(a, "default");
+                const bool is_default = def && (def->view() == "true" || def->view() == "on" || def->view() == "1");
+                if (is_default && (!type || type->view() == "paragraph")) sheet.default_paragraph_style = id;
+                if (is_default && type && type->view() == "table") sheet.default_table_style = id;
                 current = Current{std::move(id), StyleDef{}};
             } else if (name == "name" && parent == "style" && current) {
                 auto v = xml_attr(a, "val");
@@ -103,6 +102,8 @@ StyleSheet read_styles(std::string_view text) {
                 }
             } else if (parent == "numPr" && stack.at(2) == "style" && current) {
                 read_ppr_child(current->def.para, name, a);
+            } else if (parent == "tblBorders" && grand == "tblPr" && stack.at(2) == "style" && current) {
+                current->def.table_borders.set(name, a);
             }
         },
         [&](std::string_view popped) {

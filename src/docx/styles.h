@@ -18,10 +18,13 @@ struct StyleDef {
     std::optional<std::string> based_on;
     ParaProps para;
     RunProps run;
+    TableBorderSides table_borders;  // a table style's tblBorders
 };
 
 struct StyleSheet {
     std::optional<std::string> default_paragraph_style;
+    // The table style of tables that name none.
+    std::optional<std::string> default_table_style;
     ParaProps default_para;
     RunProps default_run;
     std::unordered_map<std::string, StyleDef> styles;  // by styleId

@@ -9,11 +9,6 @@ namespace quorvel {
 
 namespace {
 
-bool is_border_side(std::string_view n) {
-    return n == "top" || n == "left" || n == "bottom" || n == "right" || n == "start" || n == "end" ||
-           n == "insideH" || n == "insideV";
-}
-
 bool iequals_ascii(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
@@ -39,7 +34,8 @@ CellContext current_cell_context(const std::vector<TableFrame>& frames) {
 
 bool is_table_element(std::string_view n, std::string_view parent) {
     return n == "tbl" || n == "tr" || n == "tc" || n == "tblStyle" || n == "gridCol" || n == "gridSpan" ||
-           n == "gridBefore" || n == "vMerge" || (parent == "tblBorders" && is_border_side(n));
+           n == "gridBefore" || n == "vMerge" ||
+           ((parent == "tblBorders" || parent == "tcBorders") && TableBorderSides::is_side(n));
 }
 
 void table_start(TableReadState& state, std::string_view n, std::string_view parent, std::string_view a,
@@ -69,6 +65,8 @@ void table_start(TableReadState& state, std::string_view n, std::string_view par
         cell.vertical_merge = VerticalMerge::None;
         f.open_cell = cell;
         f.cell_paragraph_count = 0;
+        f.cell_bordered = false;
+        if (f.cells < UINT32_MAX) ++f.cells;
     } else if (n == "tblStyle") {
         if (parent != "tblPr") return;
         auto v = xml_attr(a, "val");
@@ -89,14 +87,15 @@ void table_start(TableReadState& state, std::string_view n, std::string_view par
     } else if (n == "gridBefore") {
         if (parent != "trPr") return;
         f.column = static_cast<uint16_t>(f.column + attr_u16(a, "val").value_or(0));
-    } else if (parent == "tblBorders" && is_border_side(n)) {
-        f.explicit_borders = true;
-        auto v = xml_attr(a, "val");
-        if (v && v->view() != "nil" && v->view() != "none") f.borders = true;
+    } else if (parent == "tblBorders") {
+        f.own_borders.set(n, a);
+    } else if (parent == "tcBorders") {
+        if (f.open_cell && border_is_visible(a)) f.cell_bordered = true;
     }
 }
 
-void table_end(TableReadState& state, std::string_view n, DocContent& content) {
+void table_end(TableReadState& state, std::string_view n, DocContent& content,
+               const TableBorderSides& style_borders) {
     if (n == "tc") {
         if (state.frames.size() != 1) return;
         TableFrame& f = state.frames.back();
@@ -112,18 +111,23 @@ void table_end(TableReadState& state, std::string_view n, DocContent& content) {
             p->table_cell = cell;
             content.paragraphs.push_back(std::move(p));
         }
+        if (f.cell_bordered) ++f.bordered_cells;
         f.column = static_cast<uint16_t>(f.column + cell.grid_span);
     } else if (n == "tbl") {
         if (state.frames.empty()) return;
         TableFrame f = std::move(state.frames.back());
         state.frames.pop_back();
         if (f.nested) return;
+        TableBorderSides sides = style_borders;
+        sides.overlay(f.own_borders);
         bool borders = false;
-        if (f.explicit_borders) {
-            borders = f.borders;
+        if (sides.any_set()) {
+            borders = sides.any_visible();
         } else if (f.table_style) {
             borders = !iequals_ascii(*f.table_style, "TableNormal");
         }
+        // Cells that draw their own lines (one writer sets every border so) make a grid too.
+        if (!borders && f.bordered_cells > f.cells / 2) borders = true;
         content.tables.insert_or_assign(f.table_id, TableInfo{std::move(f.grid), borders});
     }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "doc/document.h"
+#include "docx/props.h"
 
 namespace quorvel {
 
@@ -29,8 +30,11 @@ struct TableFrame {
     int32_t row = -1;
     uint16_t column = 0;
     bool nested = false;
-    bool explicit_borders = false;
-    bool borders = false;
+    TableBorderSides own_borders;  // the table's tblBorders
+    // Cells read, and those whose own borders draw a line.
+    uint32_t cells = 0;
+    uint32_t bordered_cells = 0;
+    bool cell_bordered = false;
 };
 
 struct TableReadState {
@@ -51,8 +55,12 @@ bool is_table_element(std::string_view local, std::string_view parent);
 
 void table_start(TableReadState& state, std::string_view local, std::string_view parent,
                  std::string_view attributes, std::vector<DocWarning>& warnings);
-// End of tc or tbl: empty cells get a paragraph, a closed table stores its TableInfo.
-void table_end(TableReadState& state, std::string_view local, DocContent& content);
+// End of tc or tbl: empty cells get a paragraph, a closed table stores its TableInfo. A table is
+// bordered when its own borders over its style's (`style_borders`, the style chain's) draw a
+// line, or, where neither sets a side, when it names a style other than TableNormal; or when
+// most of its cells draw their own borders.
+void table_end(TableReadState& state, std::string_view local, DocContent& content,
+               const TableBorderSides& style_borders = {});
 // Counts paragraphs finished inside the outermost open cell.
 void add_cell_paragraphs(TableReadState& state, size_t count);
 

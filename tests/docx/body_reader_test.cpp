@@ -143,7 +143,9 @@ TEST(BodyReaderTest, SectionBreakInParagraphStartsANewPage) {
     EXPECT_FALSE(b.content.para(0).format.page_break_before);
     EXPECT_TRUE(b.content.para(1).format.page_break_before);
     EXPECT_EQ(b.content.page_setup.width, 11906u);
-    EXPECT_TRUE(b.header_footer_refs.empty());
+    // The last section names no header, so it keeps the one of the section before.
+    ASSERT_EQ(b.header_footer_refs.size(), 1u);
+    EXPECT_EQ(b.header_footer_refs[0].relationship_id, "x");
 }
 
 TEST(BodyReaderTest, TrackedChangesAndFootnotes) {

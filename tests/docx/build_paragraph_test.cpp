@@ -28,7 +28,7 @@ struct Builder {
     }
     void add_style(std::string id, std::string name, std::optional<std::string> based_on = std::nullopt,
                    ParaProps para = {}, RunProps run = {}) {
-        sheet.styles[std::move(id)] = StyleDef{std::move(name), std::move(based_on), std::move(para), std::move(run)};
+        sheet.styles[std::move(id)] = StyleDef{std::move(name), std::move(based_on), std::move(para), std::move(run), {}};
     }
 };
 
@@ -357,8 +357,9 @@ TEST(BuildParagraphTest, SectionBreakCarriesToTheNextParagraph) {
     first.section_break = true;
     b.build(std::move(first));
     EXPECT_TRUE(b.carry);
+    // The table right after the break starts the new page.
     b.build(with_text("b"), TableCell{1, 0, 0, 1, VerticalMerge::None});
-    EXPECT_FALSE(b.out[1]->format.page_break_before);
+    EXPECT_TRUE(b.out[1]->format.page_break_before);
     PendingParagraph third = with_text("c");
     third.section_break = true;
     b.build(std::move(third));

@@ -113,7 +113,7 @@ TEST(CorpusReadTest, DetailsOfSingleDocuments) {
         ASSERT_TRUE(d.has_value());
         const Paragraph& p = d->content.para(0);
         for (size_t i = 0; i < 4; ++i) EXPECT_EQ(p.formats[i].comment, 0) << i;  // "Ouch"
-        EXPECT_FALSE(p.formats[4].comment);                                        // "."
+        EXPECT_EQ(p.formats[4].comment, 1);  // ".", before the reference of the comment without a range
         EXPECT_EQ(d->content.comments.at(0), (Comment{"Michael Williamson", "MW", "2016-07-03T15:10:00Z",
                                                       "A tachyon walks into a bar."}));
         EXPECT_EQ(d->content.comments.at(1).text, "Fin.");

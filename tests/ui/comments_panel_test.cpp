@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "app/app.h"
 #include "core/language.h"
 #include "doc/comments.h"
 #include "doc/doc_helpers.h"
+#include "docx/open_docx.h"
 #include "headless_imgui.h"
 #include "ui/comments_panel.h"
 #include "ui/imgui_driver.h"
@@ -69,6 +73,24 @@ TEST(CommentCards, DocumentOrderTiesByIdDeletedLast) {
     EXPECT_EQ(cards[0].comment.initials, "BS");
     EXPECT_EQ(cards[0].comment.date, "2024-12-31T23:59:59Z");
     EXPECT_EQ(cards[4].comment.text, "deleted text");
+}
+
+// A comment with a reference and no range of its own gets a card with Go to, on the character
+// before its reference.
+TEST(CommentCards, PointCommentsOfAnOpenedFileAreAnchored) {
+    const std::filesystem::path file = std::filesystem::path(QUORVEL_CORPUS_DIR) / "comments.docx";
+    if (!std::filesystem::exists(file)) GTEST_SKIP() << "no corpus at " << QUORVEL_CORPUS_DIR;
+    std::ifstream in(file, std::ios::binary);
+    auto opened = open_docx(std::string(std::istreambuf_iterator<char>(in), {}));
+    ASSERT_TRUE(opened.has_value());
+    const Doc doc = make_doc(std::move(opened->content));
+    const std::vector<CommentCard> cards = build_comment_cards(doc);
+    ASSERT_EQ(cards.size(), 2u);
+    EXPECT_TRUE(cards[0].anchored);
+    EXPECT_EQ(cards[0].first_anchor, (Position{0, 0}));
+    EXPECT_TRUE(cards[1].anchored);
+    EXPECT_EQ(cards[1].comment.text, "Fin.");
+    EXPECT_EQ(cards[1].first_anchor, (Position{0, 4}));
 }
 
 TEST(CommentCards, MarkFormatsDoNotAnchor) {
