@@ -184,6 +184,42 @@ TEST_F(PaintTest, BackgroundsThenGlyphsThenUnderlineAndStrike) {
     EXPECT_EQ(list->VtxBuffer[v2].col, to_imgui(rgba(1, 2, 3)));
 }
 
+TEST_F(PaintTest, HighlightsSpanTheFaceNotTheLineHeight) {
+    GlyphAtlas atlas;
+    Painter painter(*list, atlas, textures);
+    const float single = row_height(reg, family, 20);
+    const FontFace& face = *reg.font_data("Carlito");
+    for (float spacing : {1.0f, 1.5f, 2.0f}) {
+        TextStyle st = style(20);
+        st.background = rgba(255, 255, 0);
+        if (spacing > 1) st.line_height = single * spacing;
+        auto g = galley("mark", st);
+        const int v0 = list->VtxBuffer.Size;
+        painter.text_backgrounds(*g, ImVec2(0, 100), everywhere());
+        ASSERT_EQ(list->VtxBuffer.Size - v0, 4) << spacing;
+        const ImDrawVert* v = list->VtxBuffer.Data + v0;
+        const float top = v[0].pos.y, bottom = v[2].pos.y;
+        EXPECT_NEAR(bottom - top, single, 1e-3) << spacing;
+        EXPECT_NEAR(100 + g->rows[0].baseline - top, face.ascent(20), 1e-3) << spacing;
+        EXPECT_NEAR(bottom, 100 + g->rows[0].bottom, 1e-3) << spacing;
+        EXPECT_NEAR(g->rows[0].bottom - g->rows[0].top, single * spacing, 1e-3) << spacing;
+    }
+    // Two sizes in one row: each keeps its own face's height.
+    ShapeRequest r;
+    r.text = "big small";
+    TextStyle big = style(30), small = style(15);
+    big.background = small.background = rgba(255, 255, 0);
+    r.sections = {TextSection{0, 4, big}, TextSection{4, r.text.size(), small}};
+    auto g = shape(reg, r);
+    const int v0 = list->VtxBuffer.Size;
+    painter.text_backgrounds(*g, ImVec2(0, 0), everywhere());
+    ASSERT_EQ(list->VtxBuffer.Size - v0, 8);
+    const ImDrawVert* v = list->VtxBuffer.Data + v0;
+    EXPECT_NEAR(v[2].pos.y - v[0].pos.y, row_height(reg, family, 30), 1e-3);
+    EXPECT_NEAR(v[6].pos.y - v[4].pos.y, row_height(reg, family, 15), 1e-3);
+    EXPECT_FLOAT_EQ(v[4].pos.x, v[1].pos.x);  // no seam between them
+}
+
 TEST_F(PaintTest, SyntheticItalicShearsAboutTheBaseline) {
     GlyphAtlas atlas;
     Painter painter(*list, atlas, textures);
