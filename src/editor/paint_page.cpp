@@ -156,7 +156,7 @@ void paint_page(PagePainter& painter, const PaintPageArgs& a) {
         const float x0 = c.x0 + a.origin_x, y0 = c.y0 + a.origin_y, x1 = c.x1 + a.origin_x, y1 = c.y1 + a.origin_y;
         painter.line(x0, y0, x0, y1, s);
         painter.line(x1, y0, x1, y1, s);
-        painter.line(x0, y1, x1, y1, s);
+        if (c.bottom_border) painter.line(x0, y1, x1, y1, s);
         if (c.top_border) painter.line(x0, y0, x1, y0, s);
     }
 

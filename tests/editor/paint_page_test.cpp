@@ -75,6 +75,63 @@ TEST_F(PaintPageTest, CellBorderWidthsFollowZoomAndBorderFlag) {
     }
 }
 
+// Horizontal rules painted across the span [x0, x1], by their y.
+std::vector<float> rules_across(const RecordingPainter& p, float x0, float x1) {
+    std::vector<float> ys;
+    for (const LineCall& l : p.lines)
+        if (l.y0 == l.y1 && l.x0 == x0 && l.x1 == x1) ys.push_back(l.y0);
+    return ys;
+}
+
+// A table whose column 0 is merged down its three rows, after some filler paragraphs.
+DocContent merged_table_doc(size_t filler) {
+    DocContent c = new_document();
+    c.paragraphs.clear();
+    for (size_t i = 0; i < filler; ++i) c.paragraphs.push_back(make_para("filler"));
+    const VerticalMerge merge[] = {VerticalMerge::Restart, VerticalMerge::Continue, VerticalMerge::Continue};
+    for (uint16_t row = 0; row < 3; ++row) {
+        for (uint16_t col = 0; col < 2; ++col) {
+            auto p = make_cell_para(col == 0 && row > 0 ? "" : "cell", 1, row, col);
+            if (col == 0) p->table_cell->vertical_merge = merge[row];
+            c.paragraphs.push_back(p);
+        }
+    }
+    c.paragraphs.push_back(make_para("after"));
+    return c;
+}
+
+TEST_F(PaintPageTest, VerticalMergeIsCrossedByNoRowRule) {
+    // On one page, and with a page break before the last row.
+    for (bool broken : {false, true}) {
+        DocContent c;
+        DocLayout l;
+        for (size_t filler = 0; filler < 200; ++filler) {
+            c = merged_table_doc(filler);
+            GalleyCache cache;
+            l = layout_document(c, 1.0f, cache);
+            ASSERT_EQ(l.cells.size(), 6u);
+            if ((l.cells[4].page != l.cells[2].page) == broken && l.cells[0].page == l.cells[2].page) break;
+        }
+        ASSERT_EQ(l.cells[4].page, l.cells[0].page + (broken ? 1 : 0));
+        const CellBox& merged = l.cells[0];
+        const CellBox& plain = l.cells[1];
+        std::vector<float> merged_rules, plain_rules;
+        for (uint64_t page = l.cells[0].page; page <= l.cells[4].page; ++page) {
+            painter.clear();
+            paint_page(painter, args_for(l, c, page));
+            for (float y : rules_across(painter, merged.x0 + 100, merged.x1 + 100)) merged_rules.push_back(y - 50);
+            for (float y : rules_across(painter, plain.x0 + 100, plain.x1 + 100)) plain_rules.push_back(y - 50);
+        }
+        // The ordinary column: each cell its top and bottom. The merged one: its top and its last
+        // bottom, and across a page break also the foot of the page's part of it.
+        EXPECT_EQ(plain_rules.size(), 6u) << broken;
+        std::vector<float> expected = {l.cells[0].y0};
+        if (broken) expected.push_back(l.cells[2].y1);
+        expected.push_back(l.cells[4].y1);
+        EXPECT_EQ(merged_rules, expected) << broken;
+    }
+}
+
 TEST_F(PaintPageTest, PlaceholdersWithLabelsInBothLanguages) {
     DocContent content = new_document();
     auto object = [](ObjectKind kind, std::string text, std::optional<std::string> ext) {
