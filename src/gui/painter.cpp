@@ -182,7 +182,23 @@ void Painter::text(const Galley& g, ImVec2 origin, Color32 fallback, const ImVec
     text_glyphs(g, origin, fallback, clip_rect, rows);
 }
 
-void Painter::line(ImVec2 a, ImVec2 b, float width, Color32 color) { list_.AddLine(a, b, to_imgui(color), width); }
+void Painter::line(ImVec2 a, ImVec2 b, float width, Color32 color) {
+    if (a.x != b.x && a.y != b.y) {
+        list_.AddLine(a, b, to_imgui(color), width);
+        return;
+    }
+    // A stroke along the pixel grid starts on a pixel edge, so that a one-pixel rule fills one
+    // row or column of pixels instead of half of two. Its ends are snapped the same way and
+    // reach over the strokes they meet, so corners close.
+    const bool vertical = a.x == b.x && a.y != b.y;
+    const float across = std::round((vertical ? a.x : a.y) - width / 2) + width / 2;
+    const float lo = vertical ? std::min(a.y, b.y) : std::min(a.x, b.x);
+    const float hi = vertical ? std::max(a.y, b.y) : std::max(a.x, b.x);
+    const float from = std::round(lo - width / 2), to = std::round(hi - width / 2) + width;
+    list_.PathLineTo(vertical ? ImVec2(across, from) : ImVec2(from, across));
+    list_.PathLineTo(vertical ? ImVec2(across, to) : ImVec2(to, across));
+    list_.PathStroke(to_imgui(color), 0, width);
+}
 
 void Painter::rect(ImVec2 min, ImVec2 max, float radius, std::optional<Color32> fill, float stroke_width,
                    Color32 stroke) {
