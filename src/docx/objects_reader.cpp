@@ -35,17 +35,30 @@ struct ObjectScan {
     // positionH and positionV elements on the stack; counted, so text in deep markup stays cheap
     size_t open_position_h = 0;
     size_t open_position_v = 0;
+    // The branches of an AlternateContent hold the same text twice; it is collected from the
+    // first branch only. Branches met so far, per open AlternateContent, and the stack depth of
+    // the later branch being read (0: none).
+    std::vector<uint32_t> branches;
+    size_t later_branch_depth = 0;
+
+    bool collects_text() const { return later_branch_depth == 0; }
 
     void push(std::string_view name) {
+        if (!stack.empty() && stack.back() == "AlternateContent" && !branches.empty() && ++branches.back() > 1 &&
+            later_branch_depth == 0)
+            later_branch_depth = stack.size() + 1;
         stack.push_back(name);
         if (name == "positionH") ++open_position_h;
         if (name == "positionV") ++open_position_v;
+        if (name == "AlternateContent") branches.push_back(0);
     }
     void pop() {
         if (stack.empty()) return;
         if (stack.back() == "positionH") --open_position_h;
         if (stack.back() == "positionV") --open_position_v;
+        if (stack.back() == "AlternateContent" && !branches.empty()) branches.pop_back();
         stack.pop_back();
+        if (stack.size() < later_branch_depth) later_branch_depth = 0;
     }
 };
 
@@ -175,7 +188,7 @@ void scan_start(ObjectScan& scan, std::string_view n, std::string_view a, const 
         const uint8_t rel = relative_from(v ? v->view() : std::string_view());
         (n == "positionH" ? scan.h_relative : scan.v_relative) = rel;
     } else if (n == "p") {
-        if (!scan.text.empty()) scan.text.push_back('\n');
+        if (!scan.text.empty() && scan.collects_text()) scan.text.push_back('\n');
     }
 }
 
@@ -183,7 +196,7 @@ void scan_text(ObjectScan& scan, std::string_view text) {
     if (scan.stack.empty()) return;
     const std::string_view inner = scan.stack.back();
     if (inner == "t") {
-        scan.text.append(text);
+        if (scan.collects_text()) scan.text.append(text);
     } else if (inner == "align") {
         const std::string_view v = trim(text);
         const char letter = (v == "right" || v == "bottom" || v == "outside") ? 'r' : v == "center" ? 'c' : 'l';

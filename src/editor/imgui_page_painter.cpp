@@ -12,10 +12,10 @@ Rect ImGuiPagePainter::clip() const {
 }
 
 void ImGuiPagePainter::text(const GalleyRef& galley, float x, float y, Color32 fallback, const Rect& clip,
-                            TextLayer layer) {
+                            TextLayer layer, RowRange rows) {
     if (!galley) return;
-    if (layer == TextLayer::Backgrounds) painter_.text_backgrounds(*galley, ImVec2(x, y), to_vec4(clip));
-    else painter_.text_glyphs(*galley, ImVec2(x, y), fallback, to_vec4(clip));
+    if (layer == TextLayer::Backgrounds) painter_.text_backgrounds(*galley, ImVec2(x, y), to_vec4(clip), rows);
+    else painter_.text_glyphs(*galley, ImVec2(x, y), fallback, to_vec4(clip), rows);
 }
 
 void ImGuiPagePainter::line(float x0, float y0, float x1, float y1, const Stroke& stroke) {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "gui/row_ink.h"
 #include "gui/shaping.h"
 #include "gui/texture.h"
 
@@ -30,9 +31,11 @@ class PagePainter {
 public:
     virtual ~PagePainter() = default;
     virtual Rect clip() const = 0;
-    // Paints one layer of a laid-out text with its origin at (x, y), cut to clip (already
-    // intersected). Backgrounds come first so that a selection can lie between them and the glyphs.
-    virtual void text(const GalleyRef& galley, float x, float y, Color32 fallback, const Rect& clip, TextLayer layer) = 0;
+    // Paints one layer of the rows of a laid-out text with its origin at (x, y), cut to clip
+    // (already intersected). Backgrounds come first so that a selection can lie between them and
+    // the glyphs.
+    virtual void text(const GalleyRef& galley, float x, float y, Color32 fallback, const Rect& clip, TextLayer layer,
+                      RowRange rows) = 0;
     virtual void line(float x0, float y0, float x1, float y1, const Stroke& stroke) = 0;
     virtual void rect(const Rect& r, float radius, std::optional<Color32> fill, std::optional<Stroke> stroke) = 0;
     // Paints a texture over r (coordinates 0 to 1, white tint), cut to clip.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/language.h"
+#include "gui/row_ink.h"
 #include "layout/hit_test.h"
 
 namespace quorvel {
@@ -60,17 +61,17 @@ void paint_placeholder(PagePainter& painter, const Rect& r, const EmbeddedObject
     if (o.kind != ObjectKind::Equation) {
         GalleyRef label = layout_plain_text(placeholder_label(o), label_size, kPlaceholderLabel, wrap);
         label_height = label->height();
-        painter.text(label, r.x0 + 4.0f, r.y0 + 3.0f, kPlaceholderLabel, clip, TextLayer::Glyphs);
+        painter.text(label, r.x0 + 4.0f, r.y0 + 3.0f, kPlaceholderLabel, clip, TextLayer::Glyphs, {});
     }
     if (!o.text.empty()) {
         GalleyRef text = layout_plain_text(o.text, text_size, kPlaceholderText, wrap);
         if (o.kind == ObjectKind::Equation) {
             const float cx = (r.x0 + r.x1) / 2, cy = (r.y0 + r.y1) / 2;
             painter.text(text, cx - text->width() / 2 - text->min_x, cy - text->height() / 2, kPlaceholderText, clip,
-                         TextLayer::Glyphs);
+                         TextLayer::Glyphs, {});
         } else {
             painter.text(text, r.x0 + 4.0f, r.y0 + 3.0f + label_height + 2.0f, kPlaceholderText, clip,
-                         TextLayer::Glyphs);
+                         TextLayer::Glyphs, {});
         }
     }
 }
@@ -86,37 +87,54 @@ void paint_page(PagePainter& painter, const PaintPageArgs& a) {
     // The page's own band: oversized rows never draw over the next page.
     const Rect page_band{a.page_left, a.origin_y, a.page_right, a.origin_y + layout.page_height};
 
-    // Runs of consecutive lines of one paragraph, with their visible bands.
+    // Runs of consecutive lines of one paragraph, with their bands: the rows' boxes, grown to
+    // hold the ink of the first and last rows (accents over capitals reach above a row's top).
+    // Only the run's own rows are painted, so the growth never shows a row of another page.
     struct Run {
         size_t first;
         uint64_t paragraph;
         bool visible;
         Rect band;
+        RowRange rows;
     };
     std::vector<Run> runs;
     for (size_t i = first; i < last;) {
         const uint64_t p = layout.lines[i].paragraph;
         size_t j = i + 1;
         while (j < last && layout.lines[j].paragraph == p) ++j;
-        const float run_top = layout.lines[i].top + a.origin_y;
-        const float run_bottom = layout.lines[j - 1].bottom + a.origin_y;
-        const bool visible = h_visible && run_bottom >= a.visible.y0 && run_top <= a.visible.y1;
+        const LineBox& l0 = layout.lines[i];
+        const LineBox& l1 = layout.lines[j - 1];
+        float run_top = l0.top + a.origin_y;
+        float run_bottom = l1.bottom + a.origin_y;
+        // Ink stays within a few em of its baseline (three at most, see FontFace), so runs
+        // further from the view than that stay unmeasured.
+        const float reach = 4.0f * std::max(l0.bottom - l0.top, l1.bottom - l1.top) + 2.0f;
+        bool visible = h_visible && run_bottom + reach >= a.visible.y0 && run_top - reach <= a.visible.y1;
+        if (visible && p < layout.galleys.size() && layout.galleys[p]) {
+            const Galley& g = *layout.galleys[p];
+            const InkSpan top_ink = row_ink(g, l0.row, l0.y + a.origin_y);
+            const InkSpan bottom_ink = row_ink(g, l1.row, l1.y + a.origin_y);
+            if (!top_ink.empty()) run_top = std::min(run_top, top_ink.top);
+            if (!bottom_ink.empty()) run_bottom = std::max(run_bottom, bottom_ink.bottom);
+        }
+        visible = visible && run_bottom >= a.visible.y0 && run_top <= a.visible.y1;
         const Rect band = Rect{a.page_left, run_top, a.page_right, run_bottom}.intersect(base_clip).intersect(page_band);
-        runs.push_back(Run{i, p, visible, band});
+        runs.push_back(Run{i, p, visible, band, RowRange{l0.row, l1.row + 1}});
         i = j;
     }
     for (const Run& r : runs) {
         const LineBox& l0 = layout.lines[r.first];
         if (r.visible)
             painter.text(layout.galleys[r.paragraph], l0.x + a.origin_x, l0.y + a.origin_y, rgba(0, 0, 0), r.band,
-                         TextLayer::Backgrounds);
+                         TextLayer::Backgrounds, r.rows);
     }
     if (a.under_text) a.under_text();
     for (const Run& r : runs) {
         const LineBox& l0 = layout.lines[r.first];
         const uint64_t p = r.paragraph;
         if (r.visible)
-            painter.text(layout.galleys[p], l0.x + a.origin_x, l0.y + a.origin_y, rgba(0, 0, 0), r.band, TextLayer::Glyphs);
+            painter.text(layout.galleys[p], l0.x + a.origin_x, l0.y + a.origin_y, rgba(0, 0, 0), r.band, TextLayer::Glyphs,
+                         r.rows);
         if (l0.row == 0 && p < layout.markers.size() && layout.markers[p].galley) {
             const ListMarker& m = layout.markers[p];
             const Galley& g = *layout.galleys[p];
@@ -126,7 +144,7 @@ void paint_page(PagePainter& painter, const PaintPageArgs& a) {
             } else {
                 y = l0.bottom - m.galley->height() + a.origin_y;
             }
-            painter.text(m.galley, m.x + a.origin_x, y, rgba(0, 0, 0), base_clip, TextLayer::Glyphs);
+            painter.text(m.galley, m.x + a.origin_x, y, rgba(0, 0, 0), base_clip, TextLayer::Glyphs, {});
         }
     }
 
@@ -138,7 +156,7 @@ void paint_page(PagePainter& painter, const PaintPageArgs& a) {
         const float x0 = c.x0 + a.origin_x, y0 = c.y0 + a.origin_y, x1 = c.x1 + a.origin_x, y1 = c.y1 + a.origin_y;
         painter.line(x0, y0, x0, y1, s);
         painter.line(x1, y0, x1, y1, s);
-        painter.line(x0, y1, x1, y1, s);
+        if (c.bottom_border) painter.line(x0, y1, x1, y1, s);
         if (c.top_border) painter.line(x0, y0, x1, y0, s);
     }
 

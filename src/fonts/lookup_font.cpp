@@ -14,11 +14,22 @@ bool contains_any(const std::string& s, std::initializer_list<std::string_view> 
     return false;
 }
 
+bool is_word_char(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+// The keyword as a whole word of the lower-cased name: "cascadia code" has it, "unicode" does not.
+bool contains_word(const std::string& s, std::string_view word) {
+    for (size_t at = s.find(word); at != std::string::npos; at = s.find(word, at + 1)) {
+        const size_t end = at + word.size();
+        if ((at == 0 || !is_word_char(s[at - 1])) && (end == s.size() || !is_word_char(s[end]))) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string_view substitute_font_name(std::string_view name) {
     const std::string lower = ascii_lower(name);
-    if (contains_any(lower, {"courier", "mono", "consol", "code"})) return "Courier New";
+    if (contains_any(lower, {"courier", "mono", "consol"}) || contains_word(lower, "code")) return "Courier New";
     if (contains_any(lower, {"times", "garamond", "book"})) return "Times New Roman";
     if (lower.find("serif") != std::string::npos && lower.find("sans") == std::string::npos) return "Times New Roman";
     if (contains_any(lower, {"cambria", "georgia", "palatino"})) return "Cambria";

@@ -20,6 +20,23 @@ namespace {
 
 std::atomic<uint64_t> next_serial{1};
 
+// Ink reaching further than this many em from the baseline is taken for a damaged table.
+constexpr float kMaxInkEm = 3.0f;
+
+// yMin and yMax of the head table's bounding box of all glyphs, in font units.
+std::optional<std::pair<float, float>> head_y_bounds(hb_font_t* font) {
+    hb_blob_t* blob = hb_face_reference_table(hb_font_get_face(font), HB_TAG('h', 'e', 'a', 'd'));
+    unsigned size = 0;
+    const auto* data = reinterpret_cast<const uint8_t*>(hb_blob_get_data(blob, &size));
+    std::optional<std::pair<float, float>> out;
+    if (data && size >= 54) {
+        auto i16 = [&](unsigned at) { return static_cast<float>(static_cast<int16_t>((data[at] << 8) | data[at + 1])); };
+        out = std::pair{i16(38), i16(42)};
+    }
+    hb_blob_destroy(blob);
+    return out;
+}
+
 }  // namespace
 
 bool is_drawable_font(std::span<const uint8_t> bytes, unsigned index) {
@@ -64,7 +81,20 @@ Result<FontFaceRef> FontFace::create(std::string name, FontBytes bytes, unsigned
         f->descender_ = -0.2f * f->upem_;
         f->line_gap_ = 0;
     }
+    f->ink_ascent_ = f->ascender_;
+    f->ink_descent_ = -f->descender_;
     hb_position_t pos = 0;
+    if (hb_ot_metrics_get_position(f->font_, HB_OT_METRICS_TAG_HORIZONTAL_CLIPPING_ASCENT, &pos))
+        f->ink_ascent_ = std::max(f->ink_ascent_, static_cast<float>(pos));
+    if (hb_ot_metrics_get_position(f->font_, HB_OT_METRICS_TAG_HORIZONTAL_CLIPPING_DESCENT, &pos))
+        f->ink_descent_ = std::max(f->ink_descent_, static_cast<float>(pos));
+    if (auto box = head_y_bounds(f->font_)) {
+        f->ink_ascent_ = std::max(f->ink_ascent_, box->second);
+        f->ink_descent_ = std::max(f->ink_descent_, -box->first);
+    }
+    // A damaged bounding box must not turn every clip into the whole page.
+    f->ink_ascent_ = std::min(f->ink_ascent_, std::max(f->ascender_, kMaxInkEm * f->upem_));
+    f->ink_descent_ = std::min(f->ink_descent_, std::max(-f->descender_, kMaxInkEm * f->upem_));
     f->underline_pos_ = hb_ot_metrics_get_position(f->font_, HB_OT_METRICS_TAG_UNDERLINE_OFFSET, &pos)
                             ? static_cast<float>(pos)
                             : -0.1f * f->upem_;

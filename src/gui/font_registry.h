@@ -53,6 +53,10 @@ public:
     float ascent(float px) const { return ascender_ * px / upem_; }
     // Ascender to descender plus line gap: the height of one row of this face.
     float height(float px) const { return (ascender_ - descender_ + line_gap_) * px / upem_; }
+    // How far the face's glyphs may reach above and below the baseline, at a pixel size: the
+    // largest of its ascender (descender), its clipping ascent (descent) and its bounding box.
+    float ink_ascent(float px) const { return ink_ascent_ * px / upem_; }
+    float ink_descent(float px) const { return ink_descent_ * px / upem_; }
     // Offsets of the underline and strikethrough centre lines below the baseline (y down).
     float underline_offset(float px) const { return -underline_pos_ * px / upem_; }
     float strikeout_offset(float px) const { return -strikeout_pos_ * px / upem_; }
@@ -67,6 +71,7 @@ private:
     float upem_ = 1000;
     float ascender_ = 0, descender_ = 0, line_gap_ = 0;  // font units; descender negative
     float underline_pos_ = 0, strikeout_pos_ = 0;        // font units, y up
+    float ink_ascent_ = 0, ink_descent_ = 0;             // font units, distances from the baseline
 };
 
 using FontFaceRef = std::shared_ptr<const FontFace>;

@@ -26,21 +26,31 @@ ImVec4 Painter::clip() const {
     return ImVec4(min.x, min.y, max.x, max.y);
 }
 
-std::pair<size_t, size_t> Painter::visible_rows(const Galley& g, float origin_y, const ImVec4& clip) const {
-    size_t first = 0, last = g.rows.size();
+std::pair<size_t, size_t> Painter::visible_rows(const Galley& g, float origin_y, const ImVec4& clip,
+                                                RowRange rows) const {
+    size_t last = std::min(rows.last, g.rows.size());
+    size_t first = std::min(rows.first, last);
     while (first < last && origin_y + g.rows[first].bottom < clip.y) ++first;
     while (last > first && origin_y + g.rows[last - 1].top > clip.w) --last;
     return {first, last};
 }
 
-void Painter::text_backgrounds(const Galley& g, ImVec2 origin, const ImVec4& clip_rect) {
+void Painter::text_backgrounds(const Galley& g, ImVec2 origin, const ImVec4& clip_rect, RowRange rows) {
     const ImVec4 c = intersect(clip_rect, clip());
     if (empty_clip(c)) return;
-    const auto [first, last] = visible_rows(g, origin.y, c);
+    const auto [first, last] = visible_rows(g, origin.y, c, rows);
     list_.PushClipRect(ImVec2(c.x, c.y), ImVec2(c.z, c.w), false);
     for (size_t r = first; r < last; ++r) {
         const GalleyRow& row = g.rows[r];
         auto glyphs = g.row_glyphs(r);
+        // The face's own row around the baseline; a glyph without a face keeps the row's box.
+        auto extent = [&](const Glyph& gl) -> std::pair<float, float> {
+            if (gl.face == kNoFace || gl.face >= g.faces.size()) return {row.top, row.bottom};
+            const FontFace& f = *g.faces[gl.face];
+            const float px = g.styles[gl.section].size_px;
+            const float top = row.baseline - f.ascent(px);
+            return {top, top + f.height(px)};
+        };
         size_t k = 0;
         while (k < glyphs.size()) {
             const Color32 bg = g.styles[glyphs[k].section].background;
@@ -48,13 +58,14 @@ void Painter::text_backgrounds(const Galley& g, ImVec2 origin, const ImVec4& cli
                 ++k;
                 continue;
             }
-            // One rectangle per run of equal backgrounds, so no seams show between glyphs.
+            // One rectangle per run of equal backgrounds and extents, so no seams show between glyphs.
+            const auto ext = extent(glyphs[k]);
             const float x0 = glyphs[k].x;
             size_t e = k + 1;
-            while (e < glyphs.size() && g.styles[glyphs[e].section].background == bg) ++e;
+            while (e < glyphs.size() && g.styles[glyphs[e].section].background == bg && extent(glyphs[e]) == ext) ++e;
             const float x1 = glyphs[e - 1].x + glyphs[e - 1].advance;
             if (x1 > x0)
-                list_.AddRectFilled(ImVec2(origin.x + x0, origin.y + row.top), ImVec2(origin.x + x1, origin.y + row.bottom),
+                list_.AddRectFilled(ImVec2(origin.x + x0, origin.y + ext.first), ImVec2(origin.x + x1, origin.y + ext.second),
                                     to_imgui(bg));
             k = e;
         }
@@ -62,10 +73,11 @@ void Painter::text_backgrounds(const Galley& g, ImVec2 origin, const ImVec4& cli
     list_.PopClipRect();
 }
 
-void Painter::text_glyphs(const Galley& g, ImVec2 origin, Color32 fallback, const ImVec4& clip_rect) {
+void Painter::text_glyphs(const Galley& g, ImVec2 origin, Color32 fallback, const ImVec4& clip_rect,
+                          RowRange rows) {
     const ImVec4 c = intersect(clip_rect, clip());
     if (empty_clip(c)) return;
-    const auto [first, last] = visible_rows(g, origin.y, c);
+    const auto [first, last] = visible_rows(g, origin.y, c, rows);
     if (first >= last) return;
 
     // Rasterise every glyph first, so the pages reach their textures before any quad is made.
@@ -96,7 +108,7 @@ void Painter::text_glyphs(const Galley& g, ImVec2 origin, Color32 fallback, cons
         const AtlasGlyph& img = atlas_.glyph(*g.faces[dg.face], dg.glyph_id, dg.size_px, sub);
         if (!img.visible) continue;
         const TextStyle& st = g.styles[dg.section];
-        quads.push_back(Quad{&img, whole, std::round(origin.y + dg.y), to_imgui(text_color(g, dg.section, fallback)),
+        quads.push_back(Quad{&img, whole, pixel_baseline(origin.y + dg.y), to_imgui(text_color(g, dg.section, fallback)),
                              st.synthetic_italic});
     }
     atlas_.upload(textures_);
@@ -165,12 +177,28 @@ void Painter::decorations(const Galley& g, ImVec2 origin, Color32 fallback, size
     }
 }
 
-void Painter::text(const Galley& g, ImVec2 origin, Color32 fallback, const ImVec4& clip_rect) {
-    text_backgrounds(g, origin, clip_rect);
-    text_glyphs(g, origin, fallback, clip_rect);
+void Painter::text(const Galley& g, ImVec2 origin, Color32 fallback, const ImVec4& clip_rect, RowRange rows) {
+    text_backgrounds(g, origin, clip_rect, rows);
+    text_glyphs(g, origin, fallback, clip_rect, rows);
 }
 
-void Painter::line(ImVec2 a, ImVec2 b, float width, Color32 color) { list_.AddLine(a, b, to_imgui(color), width); }
+void Painter::line(ImVec2 a, ImVec2 b, float width, Color32 color) {
+    if (a.x != b.x && a.y != b.y) {
+        list_.AddLine(a, b, to_imgui(color), width);
+        return;
+    }
+    // A stroke along the pixel grid starts on a pixel edge, so that a one-pixel rule fills one
+    // row or column of pixels instead of half of two. Its ends are snapped the same way and
+    // reach over the strokes they meet, so corners close.
+    const bool vertical = a.x == b.x && a.y != b.y;
+    const float across = std::round((vertical ? a.x : a.y) - width / 2) + width / 2;
+    const float lo = vertical ? std::min(a.y, b.y) : std::min(a.x, b.x);
+    const float hi = vertical ? std::max(a.y, b.y) : std::max(a.x, b.x);
+    const float from = std::round(lo - width / 2), to = std::round(hi - width / 2) + width;
+    list_.PathLineTo(vertical ? ImVec2(across, from) : ImVec2(from, across));
+    list_.PathLineTo(vertical ? ImVec2(across, to) : ImVec2(to, across));
+    list_.PathStroke(to_imgui(color), 0, width);
+}
 
 void Painter::rect(ImVec2 min, ImVec2 max, float radius, std::optional<Color32> fill, float stroke_width,
                    Color32 stroke) {

@@ -6,6 +6,7 @@
 #include <imgui.h>
 
 #include "gui/glyph_atlas.h"
+#include "gui/row_ink.h"
 #include "gui/shaping.h"
 #include "gui/texture.h"
 
@@ -25,12 +26,13 @@ public:
     // The draw list's current clip rectangle.
     ImVec4 clip() const;
 
-    // Section backgrounds, row high, behind the glyphs.
-    void text_backgrounds(const Galley& galley, ImVec2 origin, const ImVec4& clip);
+    // Section backgrounds behind the glyphs, each as high as its face's own row (ascent above
+    // the baseline, the rest of the face's row height below), whatever the row's line height.
+    void text_backgrounds(const Galley& galley, ImVec2 origin, const ImVec4& clip, RowRange rows = {});
     // Glyphs, then underlines and strikethroughs. Sections with a transparent colour use `fallback`.
-    void text_glyphs(const Galley& galley, ImVec2 origin, Color32 fallback, const ImVec4& clip);
+    void text_glyphs(const Galley& galley, ImVec2 origin, Color32 fallback, const ImVec4& clip, RowRange rows = {});
     // Both layers.
-    void text(const Galley& galley, ImVec2 origin, Color32 fallback, const ImVec4& clip);
+    void text(const Galley& galley, ImVec2 origin, Color32 fallback, const ImVec4& clip, RowRange rows = {});
     void text(const Galley& galley, ImVec2 origin, Color32 fallback) { text(galley, origin, fallback, clip()); }
 
     void line(ImVec2 a, ImVec2 b, float width, Color32 color);
@@ -41,8 +43,9 @@ public:
                ImVec2 uv1 = ImVec2(1, 1), Color32 tint = rgba(255, 255, 255));
 
 private:
-    // Rows of the galley that meet the clip vertically: [first, last).
-    std::pair<size_t, size_t> visible_rows(const Galley& galley, float origin_y, const ImVec4& clip) const;
+    // Rows of the range that meet the clip vertically: [first, last).
+    std::pair<size_t, size_t> visible_rows(const Galley& galley, float origin_y, const ImVec4& clip,
+                                           RowRange rows) const;
     void decorations(const Galley& galley, ImVec2 origin, Color32 fallback, size_t first, size_t last);
 
     ImDrawList& list_;

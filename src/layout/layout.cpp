@@ -222,6 +222,7 @@ private:
         const float inset = kCellInsetPt * scale;
 
         size_t r0 = t;
+        size_t row_cells = out_.cells.size();  // the cells of the row placed last
         while (r0 < e) {
             size_t r1 = r0 + 1;
             while (r1 < e && content_.para(r1).table_cell->row == content_.para(r0).table_cell->row) ++r1;
@@ -240,7 +241,12 @@ private:
                 prev_bottom = offset + last_bottom + twips_px(para.format.space_after, scale);
                 row_height = std::max(row_height, prev_bottom);
             }
-            if (y_ > 0 && y_ + row_height > frame_.text_height) new_page();
+            if (y_ > 0 && y_ + row_height > frame_.text_height) {
+                new_page();
+                // A merge that runs on over the page break still closes the cells at the page's foot.
+                for (size_t k = row_cells; k < out_.cells.size(); ++k) out_.cells[k].bottom_border = true;
+            }
+            row_cells = out_.cells.size();
             for (size_t p = r0; p < r1; ++p) {
                 const Paragraph& para = content_.para(p);
                 const TableCell& cell = *para.table_cell;
@@ -252,7 +258,8 @@ private:
                 const float y0 = frame_.top_y + y_;
                 const float y1 = y0 + row_height;
                 if (p == r0 || !same_cell(content_.para(p - 1).table_cell, para.table_cell)) {
-                    out_.cells.push_back(CellBox{x0, y0, x1, y1, page_, cell.vertical_merge != VerticalMerge::Continue, borders});
+                    out_.cells.push_back(CellBox{x0, y0, x1, y1, page_, cell.vertical_merge != VerticalMerge::Continue, borders,
+                                                 !merge_continues_below(r1, e, cell.column)});
                 }
                 out_.para_first_line[p] = out_.lines.size();
                 const float text_x = x0 + inset + shapes_[p].indent;
@@ -286,6 +293,16 @@ private:
             y_ += row_height;
             r0 = r1;
         }
+    }
+
+    // Whether the table row starting at paragraph r (before e) has a cell in this column that
+    // continues a vertical merge, so the cell above has no bottom edge of its own.
+    bool merge_continues_below(size_t r, size_t e, uint16_t column) const {
+        for (size_t p = r; p < e && content_.para(p).table_cell->row == content_.para(r).table_cell->row; ++p) {
+            const TableCell& below = *content_.para(p).table_cell;
+            if (below.column == column) return below.vertical_merge == VerticalMerge::Continue;
+        }
+        return false;
     }
 
     void place_pictures(size_t p, uint64_t page, float top, float text_x, float wrap) {

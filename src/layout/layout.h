@@ -40,6 +40,7 @@ struct CellBox {
     uint64_t page = 0;
     bool top_border = true;
     bool borders_on = true;
+    bool bottom_border = true;  // false when the next row continues the cell's vertical merge
 };
 
 struct PictureBox {

@@ -481,6 +481,22 @@ TEST(ObjectReaderTest, EquationsAndTextBoxes) {
     EXPECT_EQ(b.content.objects[2]->text, "Hello\nWorld");
 }
 
+TEST(ObjectReaderTest, TextBoxInBothBranchesIsReadOnceAndTheLaterBranchStillSizesIt) {
+    const std::string box = "<w:txbxContent><w:p><w:r><w:t>Datum</w:t></w:r></w:p><w:p><w:r><w:t>plane</w:t></w:r>"
+                            "</w:p></w:txbxContent>";
+    Reader r;
+    const BodyReadResult b = r.body(
+        "<w:p><w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing><wp:anchor><wps:wsp><wps:txbx>" + box +
+        "</wps:txbx></wps:wsp></wp:anchor></w:drawing></mc:Choice><mc:Fallback><w:pict><v:shape "
+        "style=\"width:100pt;height:50pt\"><v:textbox>" + box +
+        "</v:textbox></v:shape></w:pict></mc:Fallback></mc:AlternateContent><w:t>after</w:t></w:r></w:p>");
+    ASSERT_EQ(b.content.objects.size(), 1u);
+    EXPECT_EQ(b.content.objects[0]->kind, ObjectKind::TextBox);
+    EXPECT_EQ(b.content.objects[0]->text, "Datum\nplane");
+    EXPECT_EQ(b.content.objects[0]->cx, 1270000u);
+    EXPECT_EQ(b.content.objects[0]->cy, 635000u);
+}
+
 TEST(ObjectReaderTest, ObjectsOutOfPlaceAreSkipped) {
     Reader r;
     const BodyReadResult b = r.body(

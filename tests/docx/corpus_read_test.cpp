@@ -167,7 +167,7 @@ TEST(CorpusReadTest, DetailsOfSingleDocuments) {
         auto d = open_corpus("text-box.docx");
         ASSERT_TRUE(d.has_value());
         ASSERT_EQ(d->content.objects.size(), 1u);
-        EXPECT_NE(d->content.objects[0]->text.find("Datum plane"), std::string::npos);
+        EXPECT_EQ(d->content.objects[0]->text, "Datum plane");  // once, though both branches hold it
         EXPECT_EQ(d->content.para(0).anchored, std::vector<uint32_t>{0});
     }
     {

@@ -19,6 +19,7 @@ struct TextCall {
     Color32 fallback;
     Rect clip;
     TextLayer layer = TextLayer::Glyphs;
+    RowRange rows;
 };
 struct LineCall {
     float x0, y0, x1, y1;
@@ -45,8 +46,9 @@ public:
     std::vector<ImageCall> images;
 
     Rect clip() const override { return clip_rect; }
-    void text(const GalleyRef& g, float x, float y, Color32 fallback, const Rect& clip, TextLayer layer) override {
-        texts.push_back({g, x, y, fallback, clip, layer});
+    void text(const GalleyRef& g, float x, float y, Color32 fallback, const Rect& clip, TextLayer layer,
+              RowRange rows) override {
+        texts.push_back({g, x, y, fallback, clip, layer, rows});
     }
     void line(float x0, float y0, float x1, float y1, const Stroke& s) override { lines.push_back({x0, y0, x1, y1, s}); }
     void rect(const Rect& r, float radius, std::optional<Color32> fill, std::optional<Stroke> stroke) override {

@@ -196,7 +196,7 @@ namespace {
 class RectRecorder : public PagePainter {
 public:
     Rect clip() const override { return Rect{-1e6f, -1e6f, 1e6f, 1e6f}; }
-    void text(const GalleyRef&, float, float, Color32, const Rect&, TextLayer) override {}
+    void text(const GalleyRef&, float, float, Color32, const Rect&, TextLayer, RowRange) override {}
     void line(float, float, float, float, const Stroke&) override {}
     void rect(const Rect& r, float, std::optional<Color32> fill, std::optional<Stroke>) override {
         if (fill == kSelectionColor) selection.push_back(r);

@@ -6,8 +6,10 @@
 #include "core/utf8.h"
 #include "doc/doc_helpers.h"
 #include "editor/editor_harness.h"
+#include "editor/imgui_page_painter.h"
 #include "editor/page_editor.h"
 #include "editor/paint_page.h"
+#include "fonts/system_fonts.h"
 #include "gui/font_registry.h"
 #include "gui/glyph_atlas.h"
 #include "gui/texture_null.h"
@@ -70,6 +72,63 @@ TEST_F(PaintPageTest, CellBorderWidthsFollowZoomAndBorderFlag) {
         EXPECT_FLOAT_EQ(painter.lines[0].x0, 110);
         EXPECT_FLOAT_EQ(painter.lines[0].y0, 70);
         EXPECT_FLOAT_EQ(painter.lines[0].y1, 110);
+    }
+}
+
+// Horizontal rules painted across the span [x0, x1], by their y.
+std::vector<float> rules_across(const RecordingPainter& p, float x0, float x1) {
+    std::vector<float> ys;
+    for (const LineCall& l : p.lines)
+        if (l.y0 == l.y1 && l.x0 == x0 && l.x1 == x1) ys.push_back(l.y0);
+    return ys;
+}
+
+// A table whose column 0 is merged down its three rows, after some filler paragraphs.
+DocContent merged_table_doc(size_t filler) {
+    DocContent c = new_document();
+    c.paragraphs.clear();
+    for (size_t i = 0; i < filler; ++i) c.paragraphs.push_back(make_para("filler"));
+    const VerticalMerge merge[] = {VerticalMerge::Restart, VerticalMerge::Continue, VerticalMerge::Continue};
+    for (uint16_t row = 0; row < 3; ++row) {
+        for (uint16_t col = 0; col < 2; ++col) {
+            auto p = make_cell_para(col == 0 && row > 0 ? "" : "cell", 1, row, col);
+            if (col == 0) p->table_cell->vertical_merge = merge[row];
+            c.paragraphs.push_back(p);
+        }
+    }
+    c.paragraphs.push_back(make_para("after"));
+    return c;
+}
+
+TEST_F(PaintPageTest, VerticalMergeIsCrossedByNoRowRule) {
+    // On one page, and with a page break before the last row.
+    for (bool broken : {false, true}) {
+        DocContent c;
+        DocLayout l;
+        for (size_t filler = 0; filler < 200; ++filler) {
+            c = merged_table_doc(filler);
+            GalleyCache cache;
+            l = layout_document(c, 1.0f, cache);
+            ASSERT_EQ(l.cells.size(), 6u);
+            if ((l.cells[4].page != l.cells[2].page) == broken && l.cells[0].page == l.cells[2].page) break;
+        }
+        ASSERT_EQ(l.cells[4].page, l.cells[0].page + (broken ? 1 : 0));
+        const CellBox& merged = l.cells[0];
+        const CellBox& plain = l.cells[1];
+        std::vector<float> merged_rules, plain_rules;
+        for (uint64_t page = l.cells[0].page; page <= l.cells[4].page; ++page) {
+            painter.clear();
+            paint_page(painter, args_for(l, c, page));
+            for (float y : rules_across(painter, merged.x0 + 100, merged.x1 + 100)) merged_rules.push_back(y - 50);
+            for (float y : rules_across(painter, plain.x0 + 100, plain.x1 + 100)) plain_rules.push_back(y - 50);
+        }
+        // The ordinary column: each cell its top and bottom. The merged one: its top and its last
+        // bottom, and across a page break also the foot of the page's part of it.
+        EXPECT_EQ(plain_rules.size(), 6u) << broken;
+        std::vector<float> expected = {l.cells[0].y0};
+        if (broken) expected.push_back(l.cells[2].y1);
+        expected.push_back(l.cells[4].y1);
+        EXPECT_EQ(merged_rules, expected) << broken;
     }
 }
 
@@ -231,11 +290,17 @@ TEST_F(PaintPageTest, SplitParagraphPaintsItsRowsPerPageAndMarkerOnce) {
         }
         EXPECT_EQ(markers, page == l.lines[first].page ? 1 : 0) << page;
         ASSERT_NE(body, nullptr);
-        // The band covers only this page's rows of the paragraph.
+        // Only this page's rows of the paragraph are painted; the band holds their boxes and
+        // the ink that reaches a little beyond them.
         const auto [pf, pl] = lines_of_page(l, page);
         size_t a0 = std::max(pf, first), a1 = std::min(pl, last);
-        EXPECT_FLOAT_EQ(body->clip.y0, l.lines[a0].top + 50);
-        EXPECT_FLOAT_EQ(body->clip.y1, l.lines[a1 - 1].bottom + 50);
+        EXPECT_EQ(body->rows.first, l.lines[a0].row);
+        EXPECT_EQ(body->rows.last, l.lines[a1 - 1].row + 1);
+        const float row_h = l.lines[a0].bottom - l.lines[a0].top;
+        EXPECT_LE(body->clip.y0, l.lines[a0].top + 50);
+        EXPECT_GT(body->clip.y0, l.lines[a0].top + 50 - row_h / 2);
+        EXPECT_GE(body->clip.y1, l.lines[a1 - 1].bottom + 50);
+        EXPECT_LT(body->clip.y1, l.lines[a1 - 1].bottom + 50 + row_h / 2);
         EXPECT_FLOAT_EQ(body->clip.x0, 100);
         EXPECT_FLOAT_EQ(body->clip.x1, 100 + l.page_width);
         EXPECT_FLOAT_EQ(body->y, l.lines[a0].y + 50);
@@ -301,6 +366,98 @@ TEST(PaintFrame, FortyPagesAtQuarterZoomInOneImGuiFrame) {
             }
         }
         EXPECT_LT(list->_VtxCurrentIdx, 1u << 16);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Single-spaced Calibri (Carlito here): accented capitals in first rows.
+class InkClipTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { load_system_fonts(); }
+    void SetUp() override {
+        if (loaded_font_families().empty() || !metric_stand_in("Calibri"))
+            GTEST_SKIP() << "Carlito is not installed";
+    }
+    static DocContent accented() {
+        DocContent c = doc_with({"\xC3\x85\xC3\x89\xC3\x91\xC3\x9C \xC3\x85ngstr\xC3\xB6m", "\xC3\x89lan vital",
+                                 "\xC3\x85ngstr\xC3\xB6m"});
+        CharFormat big;
+        big.size = 32;
+        c.paragraphs[2]->formats.assign(c.paragraphs[2]->chars.size(), big);
+        for (auto& p : c.paragraphs) p->format.line_spacing = 240;
+        return c;
+    }
+};
+
+TEST_F(InkClipTest, GlyphQuadsLieInsideTheirClipsAndRowsStayPut) {
+    // The layout's boxes as they were before the clips grew: painting must not move a row.
+    struct Box { float zoom; uint64_t paragraph; float y, top, bottom; };
+    const Box pinned[] = {
+        {0.4f, 0, 38.4000015f, 38.4000015f, 45.5614586f},   {0.4f, 1, 49.828125f, 49.828125f, 56.9895821f},
+        {0.4f, 2, 61.2562523f, 61.2562523f, 71.6729202f},   {0.5f, 0, 48.0f, 48.0f, 56.9518242f},
+        {0.5f, 1, 62.2851562f, 62.2851562f, 71.2369766f},   {0.5f, 2, 76.5703125f, 76.5703125f, 89.5911484f},
+        {1.0f, 0, 96.0f, 96.0f, 113.903648f},               {1.0f, 1, 124.570312f, 124.570312f, 142.473953f},
+        {1.0f, 2, 153.140625f, 153.140625f, 179.182297f},   {2.0f, 0, 192.0f, 192.0f, 227.807297f},
+        {2.0f, 1, 249.140625f, 249.140625f, 284.947906f},   {2.0f, 2, 306.28125f, 306.28125f, 358.364594f},
+    };
+    const DocContent c = accented();
+    FontRegistry::global().add_default_fonts();
+    ImGuiHarness gui(4000, 1500);
+    NullTextureBackend backend;
+    FrameInput input;
+    for (float zoom : {0.25f, 0.4f, 0.5f, 1.0f, 2.0f, 4.0f}) {
+        GalleyCache cache;
+        const DocLayout l = layout_document(c, zoom, cache);
+        ASSERT_EQ(l.lines.size(), 3u) << zoom;
+        for (const Box& b : pinned) {
+            if (b.zoom != zoom) continue;
+            const LineBox& line = l.lines[b.paragraph];
+            EXPECT_FLOAT_EQ(line.y, b.y) << zoom;
+            EXPECT_FLOAT_EQ(line.top, b.top) << zoom;
+            EXPECT_FLOAT_EQ(line.bottom, b.bottom) << zoom;
+        }
+        for (float shift : {0.0f, 0.3f, 0.5f, 0.7f}) {
+            RecordingPainter recorded;
+            PaintPageArgs a;
+            a.visible = Rect{0, 0, 4000, 1500};
+            a.layout = &l;
+            a.content = &c;
+            a.origin_x = a.page_left = 100 + shift;
+            a.origin_y = 50 + shift;
+            a.page_right = a.page_left + l.page_width;
+            paint_page(recorded, a);
+            // Each recorded call is painted for real; every glyph vertex must lie in its command's clip.
+            GlyphAtlas atlas;
+            size_t checked = 0;
+            gui.frame(input, [&] {
+                Painter real(*ImGui::GetWindowDrawList(), atlas, backend);
+                ImGuiPagePainter page(real);
+                for (const TextCall& t : recorded.texts) {
+                    if (t.layer != TextLayer::Glyphs) continue;
+                    EXPECT_EQ(t.rows.first, 0u);
+                    EXPECT_EQ(t.rows.last, 1u);
+                    page.text(t.galley, t.x, t.y, t.fallback, t.clip, t.layer, t.rows);
+                }
+                const ImDrawList& list = *ImGui::GetWindowDrawList();
+                for (const ImDrawCmd& cmd : list.CmdBuffer) {
+                    bool glyphs = false;
+                    for (size_t pg = 0; pg < atlas.page_count(); ++pg) glyphs |= cmd.TextureId == atlas.texture(pg).imgui();
+                    if (!glyphs) continue;
+                    for (unsigned k = 0; k < cmd.ElemCount; ++k) {
+                        const ImDrawVert& v = list.VtxBuffer[cmd.VtxOffset + list.IdxBuffer[cmd.IdxOffset + k]];
+                        EXPECT_GE(v.pos.y, cmd.ClipRect.y) << zoom << " " << shift;
+                        EXPECT_LE(v.pos.y, cmd.ClipRect.w) << zoom << " " << shift;
+                        EXPECT_GE(v.pos.x, cmd.ClipRect.x);
+                        EXPECT_LE(v.pos.x, cmd.ClipRect.z);
+                        ++checked;
+                    }
+                }
+            });
+            EXPECT_GE(checked, 6u * 25) << zoom;  // every paragraph's glyphs were drawn
+        }
     }
 }
 

@@ -160,6 +160,11 @@ TEST_F(SystemFontsTest, SubstitutesByKeywordRules) {
         {"Helvetica", "Arial"},                 {"Segoe UI Semibold", "Calibri"},
         {"Calibri Light", "Calibri"},           {"", "Calibri"},
         {"Georgia", "Cambria"},  // not loaded in this folder: rule 4 applies
+        // "code" counts as a word only, so Unicode faces are not drawn as code.
+        {"Arial Unicode MS", "Arial"},          {"Lucida Sans Unicode", "Calibri"},
+        {"Liberation Sans Unicode MS", "Arial"}, {"Source Code Pro", "Courier New"},
+        {"Code", "Courier New"},                {"Fira-Code", "Courier New"},
+        {"Code2000", "Calibri"},                {"Barcode 39", "Calibri"},
     };
     for (const auto& [name, expected] : cases) {
         EXPECT_EQ(substitute_font_name(name), expected) << name;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <set>
 
@@ -184,6 +186,42 @@ TEST_F(PaintTest, BackgroundsThenGlyphsThenUnderlineAndStrike) {
     EXPECT_EQ(list->VtxBuffer[v2].col, to_imgui(rgba(1, 2, 3)));
 }
 
+TEST_F(PaintTest, HighlightsSpanTheFaceNotTheLineHeight) {
+    GlyphAtlas atlas;
+    Painter painter(*list, atlas, textures);
+    const float single = row_height(reg, family, 20);
+    const FontFace& face = *reg.font_data("Carlito");
+    for (float spacing : {1.0f, 1.5f, 2.0f}) {
+        TextStyle st = style(20);
+        st.background = rgba(255, 255, 0);
+        if (spacing > 1) st.line_height = single * spacing;
+        auto g = galley("mark", st);
+        const int v0 = list->VtxBuffer.Size;
+        painter.text_backgrounds(*g, ImVec2(0, 100), everywhere());
+        ASSERT_EQ(list->VtxBuffer.Size - v0, 4) << spacing;
+        const ImDrawVert* v = list->VtxBuffer.Data + v0;
+        const float top = v[0].pos.y, bottom = v[2].pos.y;
+        EXPECT_NEAR(bottom - top, single, 1e-3) << spacing;
+        EXPECT_NEAR(100 + g->rows[0].baseline - top, face.ascent(20), 1e-3) << spacing;
+        EXPECT_NEAR(bottom, 100 + g->rows[0].bottom, 1e-3) << spacing;
+        EXPECT_NEAR(g->rows[0].bottom - g->rows[0].top, single * spacing, 1e-3) << spacing;
+    }
+    // Two sizes in one row: each keeps its own face's height.
+    ShapeRequest r;
+    r.text = "big small";
+    TextStyle big = style(30), small = style(15);
+    big.background = small.background = rgba(255, 255, 0);
+    r.sections = {TextSection{0, 4, big}, TextSection{4, r.text.size(), small}};
+    auto g = shape(reg, r);
+    const int v0 = list->VtxBuffer.Size;
+    painter.text_backgrounds(*g, ImVec2(0, 0), everywhere());
+    ASSERT_EQ(list->VtxBuffer.Size - v0, 8);
+    const ImDrawVert* v = list->VtxBuffer.Data + v0;
+    EXPECT_NEAR(v[2].pos.y - v[0].pos.y, row_height(reg, family, 30), 1e-3);
+    EXPECT_NEAR(v[6].pos.y - v[4].pos.y, row_height(reg, family, 15), 1e-3);
+    EXPECT_FLOAT_EQ(v[4].pos.x, v[1].pos.x);  // no seam between them
+}
+
 TEST_F(PaintTest, SyntheticItalicShearsAboutTheBaseline) {
     GlyphAtlas atlas;
     Painter painter(*list, atlas, textures);
@@ -243,6 +281,41 @@ TEST_F(PaintTest, DensePagesStartNewVertexRangesInsteadOfOverflowingIndices) {
             ASSERT_LT(cmd.VtxOffset + list->IdxBuffer[static_cast<int>(i)], static_cast<unsigned>(list->VtxBuffer.Size));
     }
     EXPECT_TRUE(offset_used);
+}
+
+TEST_F(PaintTest, RulesAlongTheGridFillWholePixels) {
+    GlyphAtlas atlas;
+    Painter painter(*list, atlas, textures);
+    // The middle of the stroke's vertices, across it, and the extent along it.
+    auto stroke = [&](ImVec2 a, ImVec2 b, float width) {
+        const int v0 = list->VtxBuffer.Size;
+        painter.line(a, b, width, rgba(0, 0, 0));
+        float min_x = 1e9f, max_x = -1e9f, min_y = 1e9f, max_y = -1e9f;
+        for (int i = v0; i < list->VtxBuffer.Size; ++i) {
+            min_x = std::min(min_x, list->VtxBuffer[i].pos.x);
+            max_x = std::max(max_x, list->VtxBuffer[i].pos.x);
+            min_y = std::min(min_y, list->VtxBuffer[i].pos.y);
+            max_y = std::max(max_y, list->VtxBuffer[i].pos.y);
+        }
+        return std::array<float, 4>{min_x, max_x, min_y, max_y};
+    };
+    for (float at : {10.0f, 10.3f, 10.5f, 10.7f, 11.2f}) {
+        // One pixel wide: centred on a pixel's middle, the pixel the rule mostly falls on.
+        const auto v = stroke(ImVec2(at, 3.3f), ImVec2(at, 20.6f), 1.0f);
+        const float middle = (v[0] + v[1]) / 2;
+        EXPECT_FLOAT_EQ(middle - 0.5f, std::round(at - 0.5f)) << at;
+        EXPECT_FLOAT_EQ(v[2], 3.0f) << at;   // from the pixel row of y 3.3
+        EXPECT_FLOAT_EQ(v[3], 21.0f) << at;  // through the row a rule at 20.6 fills
+        const auto h = stroke(ImVec2(40.4f, at), ImVec2(2.2f, at), 1.0f);
+        EXPECT_FLOAT_EQ((h[2] + h[3]) / 2 - 0.5f, std::round(at - 0.5f)) << at;
+        EXPECT_FLOAT_EQ(h[0], 2.0f) << at;
+        EXPECT_FLOAT_EQ(h[1], 41.0f) << at;
+    }
+    // Wider strokes start on a pixel edge too; slanted ones are left alone.
+    const auto w = stroke(ImVec2(7.2f, 0), ImVec2(7.2f, 10), 1.5f);
+    EXPECT_FLOAT_EQ((w[0] + w[1]) / 2 - 0.75f, 6.0f);
+    const auto d = stroke(ImVec2(0.3f, 0.3f), ImVec2(10.3f, 10.3f), 1.0f);
+    EXPECT_GT(d[1] - d[0], 10.0f);
 }
 
 TEST_F(PaintTest, LinesRectanglesAndImages) {
