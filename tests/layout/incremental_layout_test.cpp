@@ -1,5 +1,5 @@
-// A layout brought up to date step by step equals one made from an empty cache, after every
-// step of random edit sequences over a document of several pages.
+// A layout brought up to date step by step equals one made from an empty cache, and the kept
+// counts equal a full count, after every step of random edit sequences over several pages.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -8,6 +8,7 @@
 #include "doc/doc_helpers.h"
 #include "doc/editing.h"
 #include "doc/tables.h"
+#include "doc/text_counts.h"
 #include "gui/font_registry.h"
 #include "gui/shaping.h"
 #include "layout/layout.h"
@@ -20,9 +21,10 @@ namespace {
 uint32_t bits(float v) { return std::bit_cast<uint32_t>(v); }
 
 std::string words(std::mt19937& rng, size_t count) {
-    static const char* pool[] = {"alpha", "beta", "gamma", "delta", "kata", "panjang", "x", "quorvel", "layout"};
+    static const char* pool[] = {"alpha", "beta", "gamma",        "delta", "kata", "panjang", "x",
+                                 "quorvel", "layout", "na\u00efve", "a\u00a0b", "\u6771\u4eac\u3000", "tab\t"};
     std::string s;
-    for (size_t i = 0; i < count; ++i) s += std::string(pool[rng() % 9]) + " ";
+    for (size_t i = 0; i < count; ++i) s += std::string(pool[rng() % std::size(pool)]) + " ";
     return s;
 }
 
@@ -245,6 +247,8 @@ TEST_P(IncrementalLayout, RandomEditsGiveTheLayoutOfAnEmptyCache) {
     float zoom = 1.0f;
     relayout_document(c, zoom, cache, layout);
     ASSERT_GT(layout.page_count, 3u);
+    CountCache counts;
+    update_counts(c, counts);
     std::vector<DocContent> history;
     for (int step = 0; step < 60; ++step) {
         std::string what = random_edit(rng, c, history);
@@ -255,6 +259,13 @@ TEST_P(IncrementalLayout, RandomEditsGiveTheLayoutOfAnEmptyCache) {
         const std::string label = "step " + std::to_string(step) + " (" + what + ")";
         expect_same_layout(layout, want, label);
         expect_cache_holds_exactly(cache, fresh, layout, label);
+        TextCounts full;
+        for (const ParagraphRef& p : c.paragraphs) {
+            const TextCounts one = paragraph_counts(*p);
+            full.words += one.words;
+            full.characters += one.characters;
+        }
+        EXPECT_EQ(update_counts(c, counts), full) << label;
         if (HasFatalFailure() || HasFailure()) return;
     }
 }
