@@ -67,6 +67,9 @@ void BM_ColdLayout(benchmark::State& state) {
         benchmark::DoNotOptimize(l);
     }
     state.counters["pages"] = static_cast<double>(pages);
+    size_t chars = 0;
+    for (const ParagraphRef& p : c.paragraphs) chars += p->size();
+    state.counters["chars"] = static_cast<double>(chars);
     label(state, "target <= 250 ms at 1,256 pages");
 }
 BENCHMARK(BM_ColdLayout)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

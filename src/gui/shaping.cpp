@@ -3,8 +3,11 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <numeric>
 #include <string_view>
 #include <unordered_map>
@@ -96,33 +99,82 @@ struct WordKeyHash {
     }
 };
 
-// Shaped words of every face, in font units, shared by all sizes and zooms.
+// Shaped words of every face, in font units, shared by all sizes and zooms. Split in shards by
+// hash so that paragraphs shaped on several threads seldom wait for one another.
 class WordCache {
 public:
-    static constexpr size_t kLimit = 50000;  // entries; the cache starts over beyond this
+    static constexpr size_t kLimit = 50000;  // entries; a shard starts over beyond its share
+    static constexpr size_t kShards = 32;
 
+    // Each thread first asks its own copy of the words it has met, so the frequent ones (the
+    // space above all) take no lock.
     WordGlyphs find(const WordKey& key) {
-        std::lock_guard lock(mutex_);
-        auto it = map_.find(key);
-        return it == map_.end() ? nullptr : it->second;
+        Local& local = local_words();
+        const uint64_t generation = generation_.load(std::memory_order_acquire);
+        if (local.generation != generation) {
+            local.map.clear();
+            local.generation = generation;
+        }
+        if (auto it = local.map.find(key); it != local.map.end()) return it->second;
+        const size_t h = WordKeyHash{}(key);
+        Shard& s = shard(h);
+        WordGlyphs found;
+        {
+            std::lock_guard lock(s.mutex);
+            auto it = s.map.find(key);
+            if (it == s.map.end()) return nullptr;
+            found = it->second;
+        }
+        remember_locally(local, key, found);
+        return found;
     }
     void insert(WordKey key, WordGlyphs glyphs) {
-        std::lock_guard lock(mutex_);
-        if (map_.size() >= kLimit) map_.clear();
-        map_.emplace(std::move(key), std::move(glyphs));
+        remember_locally(local_words(), key, glyphs);
+        Shard& s = shard(WordKeyHash{}(key));
+        std::lock_guard lock(s.mutex);
+        if (s.map.size() >= kLimit / kShards) s.map.clear();
+        s.map.emplace(std::move(key), std::move(glyphs));
     }
     void clear() {
-        std::lock_guard lock(mutex_);
-        map_.clear();
+        generation_.fetch_add(1, std::memory_order_acq_rel);
+        for (Shard& s : shards_) {
+            std::lock_guard lock(s.mutex);
+            s.map.clear();
+        }
     }
     size_t size() {
-        std::lock_guard lock(mutex_);
-        return map_.size();
+        size_t total = 0;
+        for (Shard& s : shards_) {
+            std::lock_guard lock(s.mutex);
+            total += s.map.size();
+        }
+        return total;
     }
 
 private:
-    std::mutex mutex_;
-    std::unordered_map<WordKey, WordGlyphs, WordKeyHash> map_;
+    struct Shard {
+        std::mutex mutex;
+        std::unordered_map<WordKey, WordGlyphs, WordKeyHash> map;
+    };
+    struct Local {
+        uint64_t generation = 0;
+        std::unordered_map<WordKey, WordGlyphs, WordKeyHash> map;
+    };
+    static Local& local_words() {
+        thread_local Local local;
+        return local;
+    }
+    void remember_locally(Local& local, const WordKey& key, const WordGlyphs& glyphs) {
+        const uint64_t generation = generation_.load(std::memory_order_acquire);
+        if (local.generation != generation || local.map.size() >= kLimit) {
+            local.map.clear();
+            local.generation = generation;
+        }
+        local.map.emplace(key, glyphs);
+    }
+    std::atomic<uint64_t> generation_{1};
+    Shard& shard(size_t hash) { return shards_[(hash >> 7) % kShards]; }
+    std::array<Shard, kShards> shards_;
 };
 
 WordCache& word_cache() {
@@ -482,6 +534,34 @@ void clear_shaping_cache() { word_cache().clear(); }
 size_t shaping_cache_size() { return word_cache().size(); }
 
 GalleyRef shape(const ShapeRequest& request) { return shape(FontRegistry::global(), request); }
+
+std::vector<GalleyRef> shape_many(std::span<const ShapeRequest> requests) {
+    std::vector<GalleyRef> out(requests.size());
+    size_t bytes = 0;
+    for (const ShapeRequest& r : requests) bytes += r.text.size();
+    // Faces are immutable and shared; each Shaper has its own HarfBuzz buffer and the word cache
+    // is locked, so requests shape independently. Small batches are not worth the threads.
+    constexpr size_t kMinParallelBytes = 64 * 1024;
+    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned workers = std::min<unsigned>(hardware, 8);
+    if (workers < 2 || requests.size() < 16 || bytes < kMinParallelBytes) {
+        for (size_t i = 0; i < requests.size(); ++i) out[i] = shape(requests[i]);
+        return out;
+    }
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next.fetch_add(1, std::memory_order_relaxed); i < requests.size();
+             i = next.fetch_add(1, std::memory_order_relaxed))
+            out[i] = shape(requests[i]);
+    };
+    {
+        std::vector<std::jthread> pool;
+        pool.reserve(workers - 1);
+        for (unsigned w = 1; w < workers; ++w) pool.emplace_back(work);
+        work();
+    }
+    return out;
+}
 
 float row_height(const FontRegistry& registry, FontFamily family, float size_px) {
     std::shared_lock lock(registry.mutex());

@@ -74,7 +74,7 @@ std::pair<float, float> inline_size(const EmbeddedObject& o, float scale, float 
     return {w, h};
 }
 
-GalleyRef shape_paragraph(const DocContent& content, const Paragraph& p, float scale, float wrap) {
+ShapeRequest shape_request(const DocContent& content, const Paragraph& p, float scale, float wrap) {
     ShapeRequest req;
     req.wrap_width = wrap;
     req.align = p.format.alignment == Alignment::Center  ? TextAlign::Center
@@ -90,11 +90,11 @@ GalleyRef shape_paragraph(const DocContent& content, const Paragraph& p, float s
         (void)w;
         s.line_height = std::max(h, 1.0f);
         req.sections.push_back(TextSection{0, 0, s});
-        return shape(req);
+        return req;
     }
     if (p.chars.empty()) {
         req.sections.push_back(TextSection{0, 0, style_for(content, p.mark_format, scale, true, factor)});
-        return shape(req);
+        return req;
     }
     size_t run_start = 0;
     for (size_t i = 1; i <= p.chars.size(); ++i) {
@@ -105,7 +105,11 @@ GalleyRef shape_paragraph(const DocContent& content, const Paragraph& p, float s
             TextSection{byte_start, req.text.size(), style_for(content, p.formats[run_start], scale, true, factor)});
         run_start = i;
     }
-    return shape(req);
+    return req;
+}
+
+GalleyRef shape_paragraph(const DocContent& content, const Paragraph& p, float scale, float wrap) {
+    return shape(shape_request(content, p, scale, wrap));
 }
 
 GalleyRef shape_marker(const DocContent& content, const Paragraph& p, const std::string& text, float scale,
@@ -499,21 +503,34 @@ void layout_full(const DocContent& content, float zoom, const PageFrame& frame, 
     const uint32_t zoom_bits = bits(zoom);
     size_t used = 0;
     size_t total_rows = 0;
-    out.galleys.clear();
-    out.galleys.reserve(n);
+    // New paragraphs are shaped together (on worker threads when there are many), then every
+    // paragraph takes its galley in order.
+    std::vector<GalleyCacheEntry*> entries(n);
+    std::vector<GalleyCacheEntry*> missing;
+    std::vector<ShapeRequest> requests;
     for (size_t i = 0; i < n; ++i) {
         const Paragraph& p = content.para(i);
         const GalleyKey key{p.para_id, zoom_bits, bits(shapes[i].wrap)};
         auto [it, inserted] = cache.entries.try_emplace(key);
-        if (inserted) it->second.galley = shape_paragraph(content, p, frame.scale, shapes[i].wrap);
+        if (inserted) {
+            missing.push_back(&it->second);
+            requests.push_back(shape_request(content, p, frame.scale, shapes[i].wrap));
+        }
         if (it->second.stamp != stamp) {
             ++used;
             it->second.stamp = stamp;
             it->second.uses = 0;
         }
         ++it->second.uses;
-        out.galleys.push_back(it->second.galley);
-        total_rows += it->second.galley->rows.size();
+        entries[i] = &it->second;
+    }
+    std::vector<GalleyRef> shaped = shape_many(requests);
+    for (size_t k = 0; k < missing.size(); ++k) missing[k]->galley = std::move(shaped[k]);
+    out.galleys.clear();
+    out.galleys.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        out.galleys.push_back(entries[i]->galley);
+        total_rows += entries[i]->galley->rows.size();
     }
     // Only the entries this layout used stay.
     if (cache.entries.size() != used) drop_unused(cache.entries, stamp);
