@@ -92,10 +92,31 @@ struct WordKey {
     friend bool operator==(const WordKey&, const WordKey&) = default;
 };
 
+// A key to look up without copying the word.
+struct WordRef {
+    uint64_t face;
+    hb_script_t script;
+    std::u32string_view text;
+};
+
 struct WordKeyHash {
-    size_t operator()(const WordKey& k) const noexcept {
-        return std::hash<std::u32string>()(k.text) ^ (k.face * 0x9E3779B97F4A7C15ull) ^
+    using is_transparent = void;
+    size_t operator()(const WordRef& k) const noexcept {
+        return std::hash<std::u32string_view>()(k.text) ^ (k.face * 0x9E3779B97F4A7C15ull) ^
                (static_cast<size_t>(k.script) << 1);
+    }
+    size_t operator()(const WordKey& k) const noexcept { return (*this)(WordRef{k.face, k.script, k.text}); }
+};
+
+struct WordKeyEqual {
+    using is_transparent = void;
+    static WordRef ref(const WordKey& k) { return WordRef{k.face, k.script, k.text}; }
+    static const WordRef& ref(const WordRef& k) { return k; }
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const noexcept {
+        const WordRef& x = ref(a);
+        const WordRef& y = ref(b);
+        return x.face == y.face && x.script == y.script && x.text == y.text;
     }
 };
 
@@ -108,7 +129,7 @@ public:
 
     // Each thread first asks its own copy of the words it has met, so the frequent ones (the
     // space above all) take no lock.
-    WordGlyphs find(const WordKey& key) {
+    WordGlyphs find(const WordRef& key) {
         Local& local = local_words();
         const uint64_t generation = generation_.load(std::memory_order_acquire);
         if (local.generation != generation) {
@@ -125,7 +146,7 @@ public:
             if (it == s.map.end()) return nullptr;
             found = it->second;
         }
-        remember_locally(local, key, found);
+        remember_locally(local, WordKey{key.face, key.script, std::u32string(key.text)}, found);
         return found;
     }
     void insert(WordKey key, WordGlyphs glyphs) {
@@ -154,11 +175,11 @@ public:
 private:
     struct Shard {
         std::mutex mutex;
-        std::unordered_map<WordKey, WordGlyphs, WordKeyHash> map;
+        std::unordered_map<WordKey, WordGlyphs, WordKeyHash, WordKeyEqual> map;
     };
     struct Local {
         uint64_t generation = 0;
-        std::unordered_map<WordKey, WordGlyphs, WordKeyHash> map;
+        std::unordered_map<WordKey, WordGlyphs, WordKeyHash, WordKeyEqual> map;
     };
     static Local& local_words() {
         thread_local Local local;
@@ -182,9 +203,9 @@ WordCache& word_cache() {
     return cache;
 }
 
-WordGlyphs shaped_word(hb_buffer_t* buf, const FontFace& face, hb_script_t script, std::u32string text) {
-    WordKey key{face.serial(), script, std::move(text)};
-    if (WordGlyphs hit = word_cache().find(key)) return hit;
+WordGlyphs shaped_word(hb_buffer_t* buf, const FontFace& face, hb_script_t script, std::u32string_view text) {
+    if (WordGlyphs hit = word_cache().find(WordRef{face.serial(), script, text})) return hit;
+    WordKey key{face.serial(), script, std::u32string(text)};
     hb_buffer_clear_contents(buf);
     hb_buffer_add_utf32(buf, reinterpret_cast<const uint32_t*>(key.text.data()), static_cast<int>(key.text.size()), 0,
                         static_cast<int>(key.text.size()));
@@ -235,6 +256,7 @@ private:
     // Sections are taken in byte order; bytes outside every section take the neighbouring style.
     void collect_code_points() {
         const size_t size = req_.text.size();
+        cps_.reserve(size);
         if (req_.sections.empty()) {
             g_->styles.push_back(TextStyle{});
             append_text(0, size, 0);
@@ -357,9 +379,9 @@ private:
     void shape_segment(hb_buffer_t* buf, size_t i, size_t j, hb_script_t script) {
         const FontFace& face = *g_->faces[cps_[i].face];
         const float scale = style(cps_[i].sec).size_px / face.units_per_em();
-        std::u32string text(j - i, U'\0');
-        for (size_t k = i; k < j; ++k) text[k - i] = cps_[k].ch;
-        const auto glyphs = shaped_word(buf, face, script, std::move(text));
+        word_.resize(j - i);
+        for (size_t k = i; k < j; ++k) word_[k - i] = cps_[k].ch;
+        const auto glyphs = shaped_word(buf, face, script, word_);
         const size_t count = glyphs->size();
         size_t k = 0;
         while (k < count) {
@@ -523,6 +545,7 @@ private:
     std::shared_ptr<Galley> g_;
     std::vector<Cp> cps_;
     std::vector<Pending> pending_;
+    std::u32string word_;
 };
 
 }  // namespace

@@ -74,7 +74,30 @@ std::pair<float, float> inline_size(const EmbeddedObject& o, float scale, float 
     return {w, h};
 }
 
-ShapeRequest shape_request(const DocContent& content, const Paragraph& p, float scale, float wrap) {
+// Styles of the formats one layout has met: a document uses few distinct formats, and each
+// style asks the font lookup and the row height.
+class StyleMemo {
+public:
+    const TextStyle& get(const DocContent& content, const CharFormat& f, float scale, float factor) {
+        const uint32_t factor_bits = std::bit_cast<uint32_t>(factor);
+        for (const Entry& e : entries_)
+            if (e.factor_bits == factor_bits && e.format == f) return e.style;
+        if (entries_.size() >= kMaxEntries) entries_.clear();
+        entries_.push_back(Entry{f, factor_bits, style_for(content, f, scale, true, factor)});
+        return entries_.back().style;
+    }
+
+private:
+    static constexpr size_t kMaxEntries = 32;
+    struct Entry {
+        CharFormat format;
+        uint32_t factor_bits = 0;
+        TextStyle style;
+    };
+    std::vector<Entry> entries_;
+};
+
+ShapeRequest shape_request(const DocContent& content, const Paragraph& p, float scale, float wrap, StyleMemo& styles) {
     ShapeRequest req;
     req.wrap_width = wrap;
     req.align = p.format.alignment == Alignment::Center  ? TextAlign::Center
@@ -96,20 +119,21 @@ ShapeRequest shape_request(const DocContent& content, const Paragraph& p, float 
         req.sections.push_back(TextSection{0, 0, style_for(content, p.mark_format, scale, true, factor)});
         return req;
     }
+    req.text.reserve(p.chars.size() + p.chars.size() / 4);
     size_t run_start = 0;
     for (size_t i = 1; i <= p.chars.size(); ++i) {
         if (i < p.chars.size() && p.formats[i] == p.formats[run_start]) continue;
         const size_t byte_start = req.text.size();
         for (size_t k = run_start; k < i; ++k) append_utf8(req.text, p.chars[k]);
-        req.sections.push_back(
-            TextSection{byte_start, req.text.size(), style_for(content, p.formats[run_start], scale, true, factor)});
+        req.sections.push_back(TextSection{byte_start, req.text.size(), styles.get(content, p.formats[run_start], scale, factor)});
         run_start = i;
     }
     return req;
 }
 
 GalleyRef shape_paragraph(const DocContent& content, const Paragraph& p, float scale, float wrap) {
-    return shape(shape_request(content, p, scale, wrap));
+    StyleMemo styles;
+    return shape(shape_request(content, p, scale, wrap, styles));
 }
 
 GalleyRef shape_marker(const DocContent& content, const Paragraph& p, const std::string& text, float scale,
@@ -508,13 +532,14 @@ void layout_full(const DocContent& content, float zoom, const PageFrame& frame, 
     std::vector<GalleyCacheEntry*> entries(n);
     std::vector<GalleyCacheEntry*> missing;
     std::vector<ShapeRequest> requests;
+    StyleMemo styles;
     for (size_t i = 0; i < n; ++i) {
         const Paragraph& p = content.para(i);
         const GalleyKey key{p.para_id, zoom_bits, bits(shapes[i].wrap)};
         auto [it, inserted] = cache.entries.try_emplace(key);
         if (inserted) {
             missing.push_back(&it->second);
-            requests.push_back(shape_request(content, p, frame.scale, shapes[i].wrap));
+            requests.push_back(shape_request(content, p, frame.scale, shapes[i].wrap, styles));
         }
         if (it->second.stamp != stamp) {
             ++used;
