@@ -4,16 +4,48 @@
 #include <unicode/ustring.h>
 
 #include <algorithm>
+#include <array>
 
 namespace quorvel {
 
-bool is_white_space(char32_t cp) { return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_WHITE_SPACE); }
+namespace {
 
-bool is_alphanumeric(char32_t cp) {
+bool icu_white_space(char32_t cp) { return u_hasBinaryProperty(static_cast<UChar32>(cp), UCHAR_WHITE_SPACE); }
+
+bool icu_alphanumeric(char32_t cp) {
     const auto c = static_cast<UChar32>(cp);
     if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) return true;
     const int8_t type = u_charType(c);
     return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
+}
+
+// Latin code points answer from a table filled from the same properties once, since counts and
+// word moves ask for every character of a document.
+constexpr char32_t kLatinEnd = 0x250;
+constexpr uint8_t kWhiteSpaceBit = 1;
+constexpr uint8_t kAlphanumericBit = 2;
+
+const std::array<uint8_t, kLatinEnd>& latin_table() {
+    static const std::array<uint8_t, kLatinEnd> table = [] {
+        std::array<uint8_t, kLatinEnd> t{};
+        for (char32_t cp = 0; cp < kLatinEnd; ++cp)
+            t[cp] = static_cast<uint8_t>((icu_white_space(cp) ? kWhiteSpaceBit : 0) |
+                                         (icu_alphanumeric(cp) ? kAlphanumericBit : 0));
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
+bool is_white_space(char32_t cp) {
+    if (cp < kLatinEnd) return (latin_table()[cp] & kWhiteSpaceBit) != 0;
+    return icu_white_space(cp);
+}
+
+bool is_alphanumeric(char32_t cp) {
+    if (cp < kLatinEnd) return (latin_table()[cp] & kAlphanumericBit) != 0;
+    return icu_alphanumeric(cp);
 }
 
 namespace {

@@ -201,11 +201,20 @@ struct GalleyCache;
 struct TextureCache;
 struct HeaderFooterLayoutCache;
 
+// A paragraph's counts, known while the paragraph object and its id stay.
+struct ParagraphCount {
+    const Paragraph* para = nullptr;
+    uint64_t para_id = 0;
+    uint64_t words = 0;
+    uint64_t characters = 0;
+};
+
 struct CountCache {
     uint64_t revision = 0;
     uint64_t words = 0;
     uint64_t characters = 0;
     bool valid = false;
+    std::vector<ParagraphCount> paragraphs;
 };
 
 struct HeaderFooterCacheKey {

@@ -32,7 +32,12 @@ bool layout_stale(const Doc& doc) {
 void relayout_if_stale(Doc& doc) {
     if (!layout_stale(doc)) return;
     if (!doc.galley_cache) doc.galley_cache = std::make_shared<GalleyCache>();
-    doc.layout = std::make_shared<DocLayout>(layout_document(doc.content, doc.zoom, *doc.galley_cache));
+    // The stored layout is brought up to date in place when nothing else holds it.
+    if (!doc.layout || doc.layout.use_count() != 1) {
+        auto fresh = doc.layout ? std::make_shared<DocLayout>(*doc.layout) : std::make_shared<DocLayout>();
+        doc.layout = std::move(fresh);
+    }
+    relayout_document(doc.content, doc.zoom, *doc.galley_cache, *doc.layout);
 }
 
 bool caret_visible(double input_time, double caret_activity_time) {

@@ -3,8 +3,11 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <numeric>
 #include <string_view>
 #include <unordered_map>
@@ -89,40 +92,110 @@ struct WordKey {
     friend bool operator==(const WordKey&, const WordKey&) = default;
 };
 
+// A key to look up without copying the word.
+struct WordRef {
+    uint64_t face;
+    hb_script_t script;
+    std::u32string_view text;
+};
+
 struct WordKeyHash {
-    size_t operator()(const WordKey& k) const noexcept {
-        return std::hash<std::u32string>()(k.text) ^ (k.face * 0x9E3779B97F4A7C15ull) ^
+    using is_transparent = void;
+    size_t operator()(const WordRef& k) const noexcept {
+        return std::hash<std::u32string_view>()(k.text) ^ (k.face * 0x9E3779B97F4A7C15ull) ^
                (static_cast<size_t>(k.script) << 1);
+    }
+    size_t operator()(const WordKey& k) const noexcept { return (*this)(WordRef{k.face, k.script, k.text}); }
+};
+
+struct WordKeyEqual {
+    using is_transparent = void;
+    static WordRef ref(const WordKey& k) { return WordRef{k.face, k.script, k.text}; }
+    static const WordRef& ref(const WordRef& k) { return k; }
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const noexcept {
+        const WordRef& x = ref(a);
+        const WordRef& y = ref(b);
+        return x.face == y.face && x.script == y.script && x.text == y.text;
     }
 };
 
-// Shaped words of every face, in font units, shared by all sizes and zooms.
+// Shaped words of every face, in font units, shared by all sizes and zooms. Split in shards by
+// hash so that paragraphs shaped on several threads seldom wait for one another.
 class WordCache {
 public:
-    static constexpr size_t kLimit = 50000;  // entries; the cache starts over beyond this
+    static constexpr size_t kLimit = 50000;  // entries; a shard starts over beyond its share
+    static constexpr size_t kShards = 32;
 
-    WordGlyphs find(const WordKey& key) {
-        std::lock_guard lock(mutex_);
-        auto it = map_.find(key);
-        return it == map_.end() ? nullptr : it->second;
+    // Each thread first asks its own copy of the words it has met, so the frequent ones (the
+    // space above all) take no lock.
+    WordGlyphs find(const WordRef& key) {
+        Local& local = local_words();
+        const uint64_t generation = generation_.load(std::memory_order_acquire);
+        if (local.generation != generation) {
+            local.map.clear();
+            local.generation = generation;
+        }
+        if (auto it = local.map.find(key); it != local.map.end()) return it->second;
+        const size_t h = WordKeyHash{}(key);
+        Shard& s = shard(h);
+        WordGlyphs found;
+        {
+            std::lock_guard lock(s.mutex);
+            auto it = s.map.find(key);
+            if (it == s.map.end()) return nullptr;
+            found = it->second;
+        }
+        remember_locally(local, WordKey{key.face, key.script, std::u32string(key.text)}, found);
+        return found;
     }
     void insert(WordKey key, WordGlyphs glyphs) {
-        std::lock_guard lock(mutex_);
-        if (map_.size() >= kLimit) map_.clear();
-        map_.emplace(std::move(key), std::move(glyphs));
+        remember_locally(local_words(), key, glyphs);
+        Shard& s = shard(WordKeyHash{}(key));
+        std::lock_guard lock(s.mutex);
+        if (s.map.size() >= kLimit / kShards) s.map.clear();
+        s.map.emplace(std::move(key), std::move(glyphs));
     }
     void clear() {
-        std::lock_guard lock(mutex_);
-        map_.clear();
+        generation_.fetch_add(1, std::memory_order_acq_rel);
+        for (Shard& s : shards_) {
+            std::lock_guard lock(s.mutex);
+            s.map.clear();
+        }
     }
     size_t size() {
-        std::lock_guard lock(mutex_);
-        return map_.size();
+        size_t total = 0;
+        for (Shard& s : shards_) {
+            std::lock_guard lock(s.mutex);
+            total += s.map.size();
+        }
+        return total;
     }
 
 private:
-    std::mutex mutex_;
-    std::unordered_map<WordKey, WordGlyphs, WordKeyHash> map_;
+    struct Shard {
+        std::mutex mutex;
+        std::unordered_map<WordKey, WordGlyphs, WordKeyHash, WordKeyEqual> map;
+    };
+    struct Local {
+        uint64_t generation = 0;
+        std::unordered_map<WordKey, WordGlyphs, WordKeyHash, WordKeyEqual> map;
+    };
+    static Local& local_words() {
+        thread_local Local local;
+        return local;
+    }
+    void remember_locally(Local& local, const WordKey& key, const WordGlyphs& glyphs) {
+        const uint64_t generation = generation_.load(std::memory_order_acquire);
+        if (local.generation != generation || local.map.size() >= kLimit) {
+            local.map.clear();
+            local.generation = generation;
+        }
+        local.map.emplace(key, glyphs);
+    }
+    std::atomic<uint64_t> generation_{1};
+    Shard& shard(size_t hash) { return shards_[(hash >> 7) % kShards]; }
+    std::array<Shard, kShards> shards_;
 };
 
 WordCache& word_cache() {
@@ -130,9 +203,9 @@ WordCache& word_cache() {
     return cache;
 }
 
-WordGlyphs shaped_word(hb_buffer_t* buf, const FontFace& face, hb_script_t script, std::u32string text) {
-    WordKey key{face.serial(), script, std::move(text)};
-    if (WordGlyphs hit = word_cache().find(key)) return hit;
+WordGlyphs shaped_word(hb_buffer_t* buf, const FontFace& face, hb_script_t script, std::u32string_view text) {
+    if (WordGlyphs hit = word_cache().find(WordRef{face.serial(), script, text})) return hit;
+    WordKey key{face.serial(), script, std::u32string(text)};
     hb_buffer_clear_contents(buf);
     hb_buffer_add_utf32(buf, reinterpret_cast<const uint32_t*>(key.text.data()), static_cast<int>(key.text.size()), 0,
                         static_cast<int>(key.text.size()));
@@ -183,6 +256,7 @@ private:
     // Sections are taken in byte order; bytes outside every section take the neighbouring style.
     void collect_code_points() {
         const size_t size = req_.text.size();
+        cps_.reserve(size);
         if (req_.sections.empty()) {
             g_->styles.push_back(TextStyle{});
             append_text(0, size, 0);
@@ -305,9 +379,9 @@ private:
     void shape_segment(hb_buffer_t* buf, size_t i, size_t j, hb_script_t script) {
         const FontFace& face = *g_->faces[cps_[i].face];
         const float scale = style(cps_[i].sec).size_px / face.units_per_em();
-        std::u32string text(j - i, U'\0');
-        for (size_t k = i; k < j; ++k) text[k - i] = cps_[k].ch;
-        const auto glyphs = shaped_word(buf, face, script, std::move(text));
+        word_.resize(j - i);
+        for (size_t k = i; k < j; ++k) word_[k - i] = cps_[k].ch;
+        const auto glyphs = shaped_word(buf, face, script, word_);
         const size_t count = glyphs->size();
         size_t k = 0;
         while (k < count) {
@@ -471,6 +545,7 @@ private:
     std::shared_ptr<Galley> g_;
     std::vector<Cp> cps_;
     std::vector<Pending> pending_;
+    std::u32string word_;
 };
 
 }  // namespace
@@ -482,6 +557,34 @@ void clear_shaping_cache() { word_cache().clear(); }
 size_t shaping_cache_size() { return word_cache().size(); }
 
 GalleyRef shape(const ShapeRequest& request) { return shape(FontRegistry::global(), request); }
+
+std::vector<GalleyRef> shape_many(std::span<const ShapeRequest> requests) {
+    std::vector<GalleyRef> out(requests.size());
+    size_t bytes = 0;
+    for (const ShapeRequest& r : requests) bytes += r.text.size();
+    // Faces are immutable and shared; each Shaper has its own HarfBuzz buffer and the word cache
+    // is locked, so requests shape independently. Small batches are not worth the threads.
+    constexpr size_t kMinParallelBytes = 64 * 1024;
+    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned workers = std::min<unsigned>(hardware, 8);
+    if (workers < 2 || requests.size() < 16 || bytes < kMinParallelBytes) {
+        for (size_t i = 0; i < requests.size(); ++i) out[i] = shape(requests[i]);
+        return out;
+    }
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next.fetch_add(1, std::memory_order_relaxed); i < requests.size();
+             i = next.fetch_add(1, std::memory_order_relaxed))
+            out[i] = shape(requests[i]);
+    };
+    {
+        std::vector<std::jthread> pool;
+        pool.reserve(workers - 1);
+        for (unsigned w = 1; w < workers; ++w) pool.emplace_back(work);
+        work();
+    }
+    return out;
+}
 
 float row_height(const FontRegistry& registry, FontFamily family, float size_px) {
     std::shared_lock lock(registry.mutex());

@@ -108,6 +108,9 @@ using GalleyRef = std::shared_ptr<const Galley>;
 // Shapes with the global font registry.
 GalleyRef shape(const ShapeRequest& request);
 GalleyRef shape(const FontRegistry& registry, const ShapeRequest& request);
+// Shapes many requests with the global registry, on a pool of worker threads when the work is
+// large enough; the results are in request order and equal shape()'s.
+std::vector<GalleyRef> shape_many(std::span<const ShapeRequest> requests);
 
 // Shaped words are cached across calls (and sizes); these drop them and count them.
 void clear_shaping_cache();

@@ -1,6 +1,7 @@
 #pragma once
 // A document laid out into rows on pages at one zoom.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -88,6 +89,7 @@ struct GalleyKeyHash {
 struct GalleyCacheEntry {
     GalleyRef galley;
     uint64_t stamp = 0;  // the layout that last used it
+    uint32_t uses = 0;   // paragraphs of the latest layout that show it
 };
 
 // Marker texts are shaped from their text and style alone, so equal ones share one galley.
@@ -112,13 +114,39 @@ struct MarkerKeyHash {
     }
 };
 
+// Where pagination stood when a paragraph was placed, so a relayout can resume there.
+struct ParagraphMemo {
+    const Paragraph* para = nullptr;
+    const Galley* galley = nullptr;
+    uint64_t para_id = 0;
+    float wrap = 0;
+    float y = 0;        // pagination's y before the paragraph (for the first of a table: the table)
+    uint64_t page = 0;  // and its page
+    uint64_t cells = 0;     // cells and pictures placed before it
+    uint64_t pictures = 0;
+    bool unit_start = false;  // a body paragraph or the first paragraph of a table
+};
+
+// What the latest layout was made from; one entry per paragraph plus one for the end.
+struct LayoutMemo {
+    bool valid = false;
+    uint64_t revision = 0;
+    uint32_t zoom_bits = 0;
+    PageSetup page_setup;
+    std::map<uint32_t, TableInfo> tables;
+    std::vector<ObjectRef> objects;
+    std::vector<ParagraphMemo> paras;
+    size_t line_count = 0;
+};
+
 // After each layout it holds exactly the galleys that layout used. Entries are kept in place
-// between layouts (stamped with the layout that used them) so a relayout allocates only for
-// what changed.
+// between layouts (counted by the paragraphs that show them) so a relayout allocates and sweeps
+// only for what changed.
 struct GalleyCache {
     std::unordered_map<GalleyKey, GalleyCacheEntry, GalleyKeyHash> entries;
     std::unordered_map<MarkerKey, GalleyCacheEntry, MarkerKeyHash> markers;
     uint64_t stamp = 0;
+    LayoutMemo memo;
 };
 
 // The text area and page in pixels at one zoom.
@@ -144,5 +172,9 @@ std::string roman_numeral(uint32_t n);
 uint64_t cell_width_twips(const DocContent& content, const Paragraph& p, const PageFrame& frame);
 
 DocLayout layout_document(const DocContent& content, float zoom, GalleyCache& cache);
+// Brings `layout` up to date for `content`. When `layout` is the latest result made with this
+// cache, the paragraphs before the first change keep their lines and pagination stops as soon as
+// a paragraph starts where it started before; the result equals layout_document's.
+void relayout_document(const DocContent& content, float zoom, GalleyCache& cache, DocLayout& layout);
 
 }  // namespace quorvel

@@ -8,7 +8,7 @@
 
 #include "app/date_number_text.h"
 #include "core/language.h"
-#include "core/unicode.h"
+#include "doc/text_counts.h"
 #include "layout/layout.h"
 #include "ui/edge_panel.h"
 #include "ui/widgets.h"
@@ -68,13 +68,9 @@ CaretPage caret_page(const Doc& doc) {
 TextCounts count_text(const DocContent& content) {
     TextCounts counts;
     for (const ParagraphRef& paragraph : content.paragraphs) {
-        counts.characters += paragraph->chars.size();
-        bool in_word = false;
-        for (char32_t cp : paragraph->chars) {
-            const bool space = is_white_space(cp);
-            if (!space && !in_word) ++counts.words;
-            in_word = !space;
-        }
+        const TextCounts c = paragraph_counts(*paragraph);
+        counts.words += c.words;
+        counts.characters += c.characters;
     }
     return counts;
 }
@@ -82,7 +78,7 @@ TextCounts count_text(const DocContent& content) {
 TextCounts document_counts(Doc& doc) {
     CountCache& cache = doc.count_cache;
     if (!cache.valid || cache.revision != doc.content.revision) {
-        const TextCounts counts = count_text(doc.content);
+        const TextCounts counts = update_counts(doc.content, cache);
         cache.revision = doc.content.revision;
         cache.words = counts.words;
         cache.characters = counts.characters;

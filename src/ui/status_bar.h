@@ -8,6 +8,7 @@
 
 #include "app/app.h"
 #include "app/command.h"
+#include "doc/text_counts.h"
 #include "ui/panels.h"
 
 namespace quorvel {
@@ -19,11 +20,6 @@ struct CaretPage {
 // Page 1 of 1 without a layout; otherwise the page of the line the caret stands on.
 CaretPage caret_page(const Doc& doc);
 
-struct TextCounts {
-    uint64_t words = 0;
-    uint64_t characters = 0;
-    friend bool operator==(const TextCounts&, const TextCounts&) = default;
-};
 // Characters: code points of every paragraph; words: runs without White_Space, per paragraph.
 TextCounts count_text(const DocContent& content);
 // count_text, made once per revision and kept in the tab's cache.

@@ -1,0 +1,144 @@
+// The long document at about 13, 127 and 1,256 pages: open, cold layout, relayout after a
+// keystroke in the middle and at the start, count update, save, and peak memory. Each prints its
+// figure beside its target in its label. Peak memory is the process's, so run it alone:
+//   long_document_bench --benchmark_filter=PeakMemory
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <fmt/format.h>
+
+#include "long_document.h"
+#include "doc/editing.h"
+#include "doc/text_counts.h"
+#include "docx/open_docx.h"
+#include "docx/save_docx.h"
+#include "gui/font_registry.h"
+#include "gui/shaping.h"
+#include "layout/layout.h"
+
+using namespace quorvel;
+
+namespace {
+
+const DocContent& document(int paragraphs) {
+    static std::map<int, DocContent> made;
+    auto it = made.find(paragraphs);
+    if (it == made.end()) it = made.emplace(paragraphs, bench::long_document(paragraphs)).first;
+    return it->second;
+}
+
+const std::string& saved(int paragraphs) {
+    static std::map<int, std::string> made;
+    auto it = made.find(paragraphs);
+    if (it == made.end()) it = made.emplace(paragraphs, *save_docx(document(paragraphs))).first;
+    return it->second;
+}
+
+void fonts() {
+    static bool added = false;
+    if (!added) FontRegistry::global().add_default_fonts();
+    added = true;
+}
+
+void label(benchmark::State& state, const char* target) { state.SetLabel(target); }
+
+void BM_Open(benchmark::State& state) {
+    const std::string& bytes = saved(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        auto opened = open_docx(bytes);
+        benchmark::DoNotOptimize(opened);
+    }
+    label(state, "target: open + first layout <= 600 ms at 1,256 pages");
+}
+BENCHMARK(BM_Open)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Nothing shaped before: the word cache and the galley cache start empty.
+void BM_ColdLayout(benchmark::State& state) {
+    fonts();
+    const DocContent& c = document(static_cast<int>(state.range(0)));
+    uint64_t pages = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        clear_shaping_cache();
+        state.ResumeTiming();
+        GalleyCache cache;
+        DocLayout l = layout_document(c, 1.0f, cache);
+        pages = l.page_count;
+        benchmark::DoNotOptimize(l);
+    }
+    state.counters["pages"] = static_cast<double>(pages);
+    size_t chars = 0;
+    for (const ParagraphRef& p : c.paragraphs) chars += p->size();
+    state.counters["chars"] = static_cast<double>(chars);
+    label(state, "target <= 250 ms at 1,256 pages");
+}
+BENCHMARK(BM_ColdLayout)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// One typed character and the relayout of the kept layout, as the page editor does it.
+void relayout_after_keystroke(benchmark::State& state, double where) {
+    fonts();
+    DocContent c = document(static_cast<int>(state.range(0)));
+    GalleyCache cache;
+    DocLayout layout;
+    relayout_document(c, 1.0f, cache, layout);
+    size_t p = static_cast<size_t>(static_cast<double>(c.size() - 1) * where);
+    while (c.para(p).table_cell || c.para(p).size() < 40) ++p;
+    uint64_t offset = 0;
+    for (auto _ : state) {
+        insert_text(c, Position{p, 1 + offset++ % 30}, "x", CharFormat{});
+        relayout_document(c, 1.0f, cache, layout);
+        benchmark::DoNotOptimize(layout);
+    }
+    state.counters["page"] = static_cast<double>(layout.lines[layout.para_first_line[p]].page + 1);
+    label(state, "target <= 2 ms");
+}
+void BM_RelayoutKeystrokeMiddle(benchmark::State& state) { relayout_after_keystroke(state, 0.4); }
+void BM_RelayoutKeystrokeStart(benchmark::State& state) { relayout_after_keystroke(state, 0.0); }
+BENCHMARK(BM_RelayoutKeystrokeMiddle)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RelayoutKeystrokeStart)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void BM_CountAfterEdit(benchmark::State& state) {
+    DocContent c = document(static_cast<int>(state.range(0)));
+    CountCache cache;
+    update_counts(c, cache);
+    const size_t p = c.size() / 2;
+    for (auto _ : state) {
+        insert_text(c, Position{p, 0}, "x ", CharFormat{});
+        benchmark::DoNotOptimize(update_counts(c, cache));
+    }
+    label(state, "target <= 0.5 ms");
+}
+BENCHMARK(BM_CountAfterEdit)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void BM_Save(benchmark::State& state) {
+    const DocContent& c = document(static_cast<int>(state.range(0)));
+    size_t bytes = 0;
+    for (auto _ : state) {
+        auto out = save_docx(c);
+        bytes = out->size();
+        benchmark::DoNotOptimize(out);
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+    label(state, "target <= 200 ms at 1,256 pages");
+}
+BENCHMARK(BM_Save)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The document opened from its bytes and laid out, as a tab holds it.
+void BM_PeakMemory(benchmark::State& state) {
+    fonts();
+    const std::string bytes = *save_docx(bench::long_document(static_cast<int>(state.range(0))));
+    for (auto _ : state) {
+        auto opened = open_docx(bytes);
+        GalleyCache cache;
+        DocLayout layout;
+        relayout_document(opened->content, 1.0f, cache, layout);
+        benchmark::DoNotOptimize(layout);
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    state.SetLabel(fmt::format("peak {:.0f} MB, target <= 300 MB at 1,256 pages", static_cast<double>(usage.ru_maxrss) / 1024.0));
+}
+BENCHMARK(BM_PeakMemory)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,293 @@
+// A layout brought up to date step by step equals one made from an empty cache, and the kept
+// counts equal a full count, after every step of random edit sequences over several pages.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <random>
+
+#include "doc/doc_helpers.h"
+#include "doc/editing.h"
+#include "doc/tables.h"
+#include "doc/text_counts.h"
+#include "gui/font_registry.h"
+#include "gui/shaping.h"
+#include "layout/layout.h"
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+uint32_t bits(float v) { return std::bit_cast<uint32_t>(v); }
+
+std::string words(std::mt19937& rng, size_t count) {
+    static const char* pool[] = {"alpha", "beta", "gamma",        "delta", "kata", "panjang", "x",
+                                 "quorvel", "layout", "na\u00efve", "a\u00a0b", "\u6771\u4eac\u3000", "tab\t"};
+    std::string s;
+    for (size_t i = 0; i < count; ++i) s += std::string(pool[rng() % std::size(pool)]) + " ";
+    return s;
+}
+
+// Body text, lists, headings with space before, a table, an inline and a floating picture.
+DocContent generated_document(std::mt19937& rng) {
+    DocContent c = new_document();
+    c.paragraphs.clear();
+    EmbeddedObject picture;
+    picture.cx = 2000000;
+    picture.cy = 1500000;
+    c.objects.push_back(std::make_shared<const EmbeddedObject>(picture));
+    EmbeddedObject floating = picture;
+    floating.v_align = 't';
+    floating.h_align = 'r';
+    c.objects.push_back(std::make_shared<const EmbeddedObject>(floating));
+    for (int i = 0; i < 70; ++i) {
+        if (i == 20) {
+            for (uint16_t row = 0; row < 4; ++row)
+                for (uint16_t col = 0; col < 3; ++col) c.paragraphs.push_back(make_cell_para(words(rng, 1 + row * 4), 7, row, col));
+            c.tables[7] = TableInfo{{3000, 2500, 3500}, true};
+        }
+        if (i == 33) {
+            c.paragraphs.push_back(make_object_para(0));
+            continue;
+        }
+        auto p = make_para(words(rng, 10 + rng() % 90));
+        if (i % 11 == 3) p->format.list_kind = ListKind::Numbered;
+        if (i % 11 == 4) p->format.list_kind = ListKind::Bullet, p->format.list_level = 1;
+        if (i % 9 == 0) p->format.space_before = 480;
+        if (i == 40) p->anchored.push_back(1);
+        c.paragraphs.push_back(std::move(p));
+    }
+    c.revision = next_generation();
+    return c;
+}
+
+Position random_position(std::mt19937& rng, const DocContent& c) {
+    const size_t p = rng() % c.size();
+    return Position{p, rng() % (c.para(p).size() + 1)};
+}
+
+size_t random_table_paragraph(std::mt19937& rng, const DocContent& c) {
+    std::vector<size_t> cells;
+    for (size_t i = 0; i < c.size(); ++i)
+        if (c.para(i).table_cell) cells.push_back(i);
+    return cells.empty() ? c.size() : cells[rng() % cells.size()];
+}
+
+// One random edit of the kinds a person makes; history holds earlier states for undo.
+std::string random_edit(std::mt19937& rng, DocContent& c, std::vector<DocContent>& history) {
+    history.push_back(clone_doc_content(c));
+    switch (rng() % 9) {
+    case 0:
+    case 1:
+        insert_text(c, random_position(rng, c), rng() % 4 ? "e" : words(rng, 30), CharFormat{});
+        return "type";
+    case 2: {
+        const Position at = random_position(rng, c);
+        if (!c.para(at.paragraph).table_cell) split_paragraph(c, at.paragraph, at.offset);
+        return "enter";
+    }
+    case 3: {
+        // Backspace at a paragraph's start, or a deleted range across paragraphs.
+        const Position a = random_position(rng, c);
+        if (rng() % 2 && a.paragraph > 0) {
+            const Position end_of_previous{a.paragraph - 1, c.para(a.paragraph - 1).size()};
+            delete_range(c, end_of_previous, Position{a.paragraph, 0});
+        } else {
+            Position b = random_position(rng, c);
+            delete_range(c, std::min(a, b), std::max(a, b));
+        }
+        return "backspace";
+    }
+    case 4: {
+        const size_t i = rng() % c.size();
+        Paragraph& p = paragraph_mut(c, i);
+        p.format.page_break_before = !p.format.page_break_before;
+        return "page break";
+    }
+    case 5: {
+        const size_t i = random_table_paragraph(rng, c);
+        if (i < c.size()) {
+            if (rng() % 3) insert_table_row(c, i, rng() % 2);
+            else delete_table_row(c, i);
+        }
+        return "table row";
+    }
+    case 6: {
+        const size_t i = rng() % c.size();
+        Paragraph& p = paragraph_mut(c, i);
+        const size_t a = p.formats.empty() ? 0 : rng() % p.formats.size();
+        for (size_t k = a; k < p.formats.size() && k < a + 40; ++k) {
+            p.formats[k].size = static_cast<uint16_t>(16 + rng() % 40);
+            p.formats[k].bold = rng() % 2;
+        }
+        if (rng() % 3 == 0) p.format.list_kind = static_cast<ListKind>(rng() % 3);
+        if (rng() % 3 == 0) p.format.space_after = static_cast<uint16_t>(rng() % 600);
+        return "format";
+    }
+    default:
+        history.pop_back();
+        if (history.empty()) return "undo (none)";
+        c = history[rng() % history.size()];
+        c.revision = next_generation();
+        history.resize(std::min(history.size(), size_t{20}));
+        return "undo";
+    }
+}
+
+void expect_same_galley(const Galley& a, const Galley& b, const std::string& where) {
+    ASSERT_EQ(a.rows.size(), b.rows.size()) << where;
+    for (size_t r = 0; r < a.rows.size(); ++r) {
+        EXPECT_EQ(bits(a.rows[r].top), bits(b.rows[r].top)) << where;
+        EXPECT_EQ(bits(a.rows[r].bottom), bits(b.rows[r].bottom)) << where;
+        EXPECT_EQ(bits(a.rows[r].left), bits(b.rows[r].left)) << where;
+        EXPECT_EQ(a.rows[r].glyph_count, b.rows[r].glyph_count) << where;
+    }
+    ASSERT_EQ(a.glyphs.size(), b.glyphs.size()) << where;
+    for (size_t k = 0; k < a.glyphs.size(); ++k) EXPECT_EQ(bits(a.glyphs[k].x), bits(b.glyphs[k].x)) << where;
+}
+
+void expect_same_layout(const DocLayout& got, const DocLayout& want, const std::string& step) {
+    ASSERT_EQ(got.lines.size(), want.lines.size()) << step;
+    for (size_t i = 0; i < got.lines.size(); ++i) {
+        const LineBox& a = got.lines[i];
+        const LineBox& b = want.lines[i];
+        const std::string where = step + ", line " + std::to_string(i);
+        EXPECT_EQ(a.paragraph, b.paragraph) << where;
+        EXPECT_EQ(a.row, b.row) << where;
+        EXPECT_EQ(a.page, b.page) << where;
+        EXPECT_EQ(bits(a.x), bits(b.x)) << where;
+        EXPECT_EQ(bits(a.y), bits(b.y)) << where;
+        EXPECT_EQ(a.char_start, b.char_start) << where;
+        EXPECT_EQ(a.char_count, b.char_count) << where;
+        EXPECT_EQ(bits(a.top), bits(b.top)) << where;
+        EXPECT_EQ(bits(a.bottom), bits(b.bottom)) << where;
+        EXPECT_EQ(bits(a.clip_left), bits(b.clip_left)) << where;
+        EXPECT_EQ(bits(a.clip_right), bits(b.clip_right)) << where;
+        ASSERT_EQ(a.cell_rect.has_value(), b.cell_rect.has_value()) << where;
+        if (a.cell_rect) {
+            EXPECT_EQ(bits(a.cell_rect->x0), bits(b.cell_rect->x0)) << where;
+            EXPECT_EQ(bits(a.cell_rect->y0), bits(b.cell_rect->y0)) << where;
+            EXPECT_EQ(bits(a.cell_rect->x1), bits(b.cell_rect->x1)) << where;
+            EXPECT_EQ(bits(a.cell_rect->y1), bits(b.cell_rect->y1)) << where;
+        }
+    }
+    EXPECT_EQ(got.para_first_line, want.para_first_line) << step;
+    ASSERT_EQ(got.galleys.size(), want.galleys.size()) << step;
+    for (size_t i = 0; i < got.galleys.size(); ++i)
+        expect_same_galley(*got.galleys[i], *want.galleys[i], step + ", galley " + std::to_string(i));
+    ASSERT_EQ(got.markers.size(), want.markers.size()) << step;
+    for (size_t i = 0; i < got.markers.size(); ++i) {
+        const std::string where = step + ", marker " + std::to_string(i);
+        ASSERT_EQ(got.markers[i].galley != nullptr, want.markers[i].galley != nullptr) << where;
+        EXPECT_EQ(bits(got.markers[i].x), bits(want.markers[i].x)) << where;
+        if (got.markers[i].galley) expect_same_galley(*got.markers[i].galley, *want.markers[i].galley, where);
+    }
+    ASSERT_EQ(got.cells.size(), want.cells.size()) << step;
+    for (size_t i = 0; i < got.cells.size(); ++i) {
+        const CellBox& a = got.cells[i];
+        const CellBox& b = want.cells[i];
+        const std::string where = step + ", cell " + std::to_string(i);
+        EXPECT_EQ(bits(a.x0), bits(b.x0)) << where;
+        EXPECT_EQ(bits(a.y0), bits(b.y0)) << where;
+        EXPECT_EQ(bits(a.x1), bits(b.x1)) << where;
+        EXPECT_EQ(bits(a.y1), bits(b.y1)) << where;
+        EXPECT_EQ(a.page, b.page) << where;
+        EXPECT_EQ(a.top_border, b.top_border) << where;
+        EXPECT_EQ(a.borders_on, b.borders_on) << where;
+    }
+    ASSERT_EQ(got.pictures.size(), want.pictures.size()) << step;
+    for (size_t i = 0; i < got.pictures.size(); ++i) {
+        const PictureBox& a = got.pictures[i];
+        const PictureBox& b = want.pictures[i];
+        const std::string where = step + ", picture " + std::to_string(i);
+        EXPECT_EQ(a.page, b.page) << where;
+        EXPECT_EQ(bits(a.min_x), bits(b.min_x)) << where;
+        EXPECT_EQ(bits(a.min_y), bits(b.min_y)) << where;
+        EXPECT_EQ(bits(a.max_x), bits(b.max_x)) << where;
+        EXPECT_EQ(bits(a.max_y), bits(b.max_y)) << where;
+        EXPECT_EQ(a.paragraph, b.paragraph) << where;
+        EXPECT_EQ(a.object, b.object) << where;
+        EXPECT_EQ(a.floating, b.floating) << where;
+    }
+    EXPECT_EQ(got.revision, want.revision) << step;
+    EXPECT_EQ(bits(got.page_width), bits(want.page_width)) << step;
+    EXPECT_EQ(bits(got.page_height), bits(want.page_height)) << step;
+    EXPECT_EQ(got.page_count, want.page_count) << step;
+    EXPECT_EQ(bits(got.zoom), bits(want.zoom)) << step;
+}
+
+// The cache holds exactly the galleys the latest layout shows.
+void expect_cache_holds_exactly(const GalleyCache& cache, const GalleyCache& fresh, const DocLayout& layout,
+                                const std::string& step) {
+    EXPECT_EQ(cache.entries.size(), fresh.entries.size()) << step;
+    for (const auto& [key, entry] : fresh.entries) EXPECT_TRUE(cache.entries.contains(key)) << step;
+    std::unordered_map<const Galley*, uint32_t> shown;
+    for (const GalleyRef& g : layout.galleys) ++shown[g.get()];
+    for (const auto& [key, entry] : cache.entries) EXPECT_EQ(shown[entry.galley.get()], entry.uses) << step;
+    EXPECT_EQ(cache.markers.size(), fresh.markers.size()) << step;
+}
+
+class IncrementalLayout : public ::testing::TestWithParam<uint32_t> {
+protected:
+    static void SetUpTestSuite() { FontRegistry::global().add_default_fonts(); }
+};
+
+class IncrementalLayoutShift : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { FontRegistry::global().add_default_fonts(); }
+};
+
+}  // namespace
+
+TEST_P(IncrementalLayout, RandomEditsGiveTheLayoutOfAnEmptyCache) {
+    std::mt19937 rng(GetParam());
+    DocContent c = generated_document(rng);
+    GalleyCache cache;
+    DocLayout layout;
+    float zoom = 1.0f;
+    relayout_document(c, zoom, cache, layout);
+    ASSERT_GT(layout.page_count, 3u);
+    CountCache counts;
+    update_counts(c, counts);
+    std::vector<DocContent> history;
+    for (int step = 0; step < 60; ++step) {
+        std::string what = random_edit(rng, c, history);
+        if (step == 45) zoom = 1.25f, what += " + zoom";
+        relayout_document(c, zoom, cache, layout);
+        GalleyCache fresh;
+        const DocLayout want = layout_document(c, zoom, fresh);
+        const std::string label = "step " + std::to_string(step) + " (" + what + ")";
+        expect_same_layout(layout, want, label);
+        expect_cache_holds_exactly(cache, fresh, layout, label);
+        TextCounts full;
+        for (const ParagraphRef& p : c.paragraphs) {
+            const TextCounts one = paragraph_counts(*p);
+            full.words += one.words;
+            full.characters += one.characters;
+        }
+        EXPECT_EQ(update_counts(c, counts), full) << label;
+        if (HasFatalFailure() || HasFailure()) return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, IncrementalLayout, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u));
+
+TEST_F(IncrementalLayoutShift, TypingMidDocumentKeepsTheOtherParagraphsAndShiftsPages) {
+    std::mt19937 rng(11);
+    DocContent c = generated_document(rng);
+    GalleyCache cache;
+    DocLayout layout;
+    relayout_document(c, 1.0f, cache, layout);
+    const std::vector<GalleyRef> before = layout.galleys;
+    const uint64_t pages = layout.page_count;
+    // Many lines of new text early on push the rest onto later pages.
+    insert_text(c, Position{2, 0}, words(rng, 600), CharFormat{});
+    relayout_document(c, 1.0f, cache, layout);
+    EXPECT_GT(layout.page_count, pages);
+    for (size_t i = 0; i < before.size(); ++i)
+        if (i != 2) {
+            EXPECT_EQ(layout.galleys[i].get(), before[i].get()) << i;
+        }
+    GalleyCache fresh;
+    expect_same_layout(layout, layout_document(c, 1.0f, fresh), "long insert");
+}
