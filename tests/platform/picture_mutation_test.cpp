@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <random>
 
+#include "mutate.h"
 #include "picture_fixtures.h"
 #include "platform/picture.h"
 
@@ -13,37 +13,17 @@ namespace quorvel {
 namespace {
 
 using namespace quorvel::test;
-using Rng = std::mt19937_64;
 
-size_t pick(Rng& rng, size_t n) { return n == 0 ? 0 : static_cast<size_t>(rng() % n); }
-
-// Values that sit on the edges of sizes, counts and lengths.
-constexpr uint8_t kEdgeBytes[] = {0x00, 0x01, 0x7F, 0x80, 0xFE, 0xFF, 0x10, 0x20, 0x40};
-
-void mutate(std::string& s, Rng& rng) {
-    const size_t at = pick(rng, s.size() + 1);
-    switch (pick(rng, 6)) {
-        case 0:  // flip a byte
-            if (!s.empty()) s[pick(rng, s.size())] = static_cast<char>(rng());
-            break;
-        case 1:  // an edge value
-            if (!s.empty()) s[pick(rng, s.size())] = static_cast<char>(kEdgeBytes[pick(rng, std::size(kEdgeBytes))]);
-            break;
-        case 2:  // delete a range
-            s.erase(at, std::min(s.size() - at, pick(rng, 16) + 1));
-            break;
-        case 3: {  // repeat a range
-            const std::string piece = s.substr(at, pick(rng, 32) + 1);
-            for (size_t i = pick(rng, 4) + 1; i > 0; --i) s.insert(at, piece);
-            break;
-        }
-        case 4:  // cut off the end
-            s.resize(at);
-            break;
-        default:  // random bytes
-            for (size_t i = pick(rng, 8) + 1; i > 0; --i) s.insert(s.begin() + std::ptrdiff_t(at), static_cast<char>(rng()));
-            break;
-    }
+// Chunk names, markers and blocks of the formats, so that damage also takes their shapes.
+const std::vector<std::string>& tokens() {
+    using namespace std::string_literals;
+    static const std::vector<std::string> t = {
+        "IHDR"s, "IDAT"s, "IEND"s, "PLTE"s, "tRNS"s, "\0\0\0\0IDAT"s, "\xFF\xFF\xFF\xF0"s,
+        "\xFF\xC0\0\x11\x08"s, "\xFF\xC2"s, "\xFF\xC4"s, "\xFF\xDA\0\x08"s, "\xFF\xDB\0\x43\0"s, "\xFF\xDD\0\x04\0\x01"s,
+        "\xFF\xD9"s, "\xFF\xEE\0\x0E" "Adobe"s, "\x21\xF9\x04\x01\0\0\x02\0"s, "\x2C\0\0\0\0\xFF\xFF\xFF\xFF\x40"s,
+        "\x21\xFF\x0BNETSCAPE2.0"s, "\x3B"s, "\x01\x01\x03\0\x01\0\0\0"s, "\x11\x01\x04\0\xFF\xFF\0\0"s,
+    };
+    return t;
 }
 
 std::vector<std::pair<std::string, std::string>> seeds() {
@@ -82,9 +62,7 @@ TEST(PictureMutation, MutatedPicturesDecodeOrFailCleanly) {
     for (const auto& [label, seed] : seeds()) {
         ASSERT_FALSE(seed.empty()) << label;
         for (int round = 0; round < kRounds; ++round) {
-            std::string bytes = seed;
-            for (size_t n = pick(rng, 4) + 1; n > 0; --n) mutate(bytes, rng);
-            decode_and_check(bytes, label + " round " + std::to_string(round));
+            decode_and_check(mutated(seed, rng, tokens()), label + " round " + std::to_string(round));
             if (HasFatalFailure()) return;
         }
     }
