@@ -102,6 +102,11 @@ std::expected<void, std::error_code> write_file_replacing(const std::string& tar
 
     struct stat old {};
     const bool had_old = ::stat(real.c_str(), &old) == 0;
+    // The rename below would replace a file that the user marked read-only as easily as any
+    // other; it is refused as writing into it would be. No write bit at all counts for root too.
+    if (had_old && S_ISREG(old.st_mode) &&
+        ((old.st_mode & 0222) == 0 || (::access(real.c_str(), W_OK) != 0 && errno == EACCES)))
+        return std::unexpected(errno_code(EACCES));
 
     // A leftover of an earlier save, or anything planted under that name, goes first.
     if (const int e = injected(fault, WriteStep::RemoveLeftover)) return std::unexpected(errno_code(e));

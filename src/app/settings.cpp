@@ -31,6 +31,40 @@ namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
+// Both files are shallow. Writing a value back recurses once per level of nesting, so a file
+// nested deeper than this counts as one that does not parse.
+constexpr int kMaxJsonDepth = 64;
+
+bool nesting_within_limit(std::string_view text) {
+    int depth = 0;
+    bool in_string = false, escaped = false;
+    for (char c : text) {
+        if (in_string) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonDepth) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
+// Valid UTF-8 without a byte-order mark, nested no deeper than the limit, and JSON.
+std::optional<nlohmann::json> parse_settings_json(std::string_view bytes) {
+    if (!is_valid_utf8(bytes) || bytes.starts_with(kUtf8Bom) || !nesting_within_limit(bytes)) return std::nullopt;
+    nlohmann::json value = nlohmann::json::parse(bytes, nullptr, false);
+    if (value.is_discarded()) return std::nullopt;
+    return value;
+}
+
 bool write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -60,9 +94,8 @@ bool replace_file(const fs::path& path, std::string_view bytes) {
 }  // namespace
 
 std::optional<nlohmann::json> parse_json_object(std::string_view bytes) {
-    if (!is_valid_utf8(bytes) || bytes.starts_with(kUtf8Bom)) return std::nullopt;
-    nlohmann::json value = nlohmann::json::parse(bytes, nullptr, false);
-    if (value.is_discarded() || !value.is_object()) return std::nullopt;
+    std::optional<nlohmann::json> value = parse_settings_json(bytes);
+    if (!value || !value->is_object()) return std::nullopt;
     return value;
 }
 
@@ -108,12 +141,12 @@ std::optional<std::string> stored_author() {
 
 std::vector<std::string> load_recent_files_from(const fs::path& file) {
     auto bytes = read_file_bytes(file);
-    if (!bytes || !is_valid_utf8(*bytes) || bytes->starts_with(kUtf8Bom)) return {};
-    nlohmann::json value = nlohmann::json::parse(*bytes, nullptr, false);
-    if (value.is_discarded() || !value.is_array()) return {};
+    if (!bytes) return {};
+    std::optional<nlohmann::json> value = parse_settings_json(*bytes);
+    if (!value || !value->is_array()) return {};
     std::vector<std::string> paths;
-    paths.reserve(value.size());
-    for (const auto& entry : value) {
+    paths.reserve(value->size());
+    for (const auto& entry : *value) {
         if (!entry.is_string()) return {};
         paths.push_back(entry.get<std::string>());
     }

@@ -18,7 +18,8 @@ std::optional<std::filesystem::path> settings_path();
 // <roaming data folder>/Quorvel/terakhir.json.
 std::optional<std::filesystem::path> recent_files_path();
 
-// The text as one JSON object: valid UTF-8, no byte-order mark, white space around it and nothing else.
+// The text as one JSON object: valid UTF-8, no byte-order mark, white space around it and nothing else,
+// nested no deeper than a small limit.
 std::optional<nlohmann::json> parse_json_object(std::string_view bytes);
 // Two-space indentation, keys in ascending byte order, no line end after the last bracket.
 std::string format_json(const nlohmann::json& value);

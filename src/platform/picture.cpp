@@ -1,6 +1,8 @@
 #include "platform/picture.h"
 
 #include <fmt/format.h>
+#include <gif_lib.h>
+#include <png.h>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -10,24 +12,7 @@
 #include <memory>
 
 #include "core/language.h"
-
-// stb_image is compiled here, privately, with only the formats we accept.
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#define STBI_NO_STDIO
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#define STBI_ONLY_GIF
-#define STBI_ONLY_BMP
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
+#include "platform/jpeg_reader.h"
 
 namespace quorvel {
 namespace {
@@ -151,7 +136,274 @@ Result<RgbaImage> decode_tiff(std::string_view bytes) {
     return image;
 }
 
-// ---- headers of the stb formats ------------------------------------------------
+// ---- PNG: libpng's simplified reader, which keeps its error escapes inside libpng ----
+
+struct PngImage {
+    png_image image{};
+    PngImage() { image.version = PNG_IMAGE_VERSION; }
+    ~PngImage() { png_image_free(&image); }
+    PngImage(const PngImage&) = delete;
+    PngImage& operator=(const PngImage&) = delete;
+};
+
+Result<RgbaImage> decode_png(std::string_view bytes, const PictureInfo& info) {
+    PngImage png;
+    if (!png_image_begin_read_from_memory(&png.image, bytes.data(), bytes.size())) return damaged(png.image.message);
+    if (png.image.width != info.width || png.image.height != info.height) return damaged("size differs from the header");
+    png.image.format = PNG_FORMAT_RGBA;
+    RgbaImage image{info.width, info.height, std::vector<uint8_t>(size_t(info.width) * info.height * 4)};
+    if (!png_image_finish_read(&png.image, nullptr, image.pixels.data(), png_int_32(info.width * 4), nullptr))
+        return damaged(png.image.message);
+    return image;
+}
+
+// ---- JPEG: libjpeg-turbo, behind jpeg_reader.c --------------------------------------
+
+uint16_t be16(const uint8_t* p) { return uint16_t((p[0] << 8) | p[1]); }
+
+// The size from the first frame header, walking the marker segments before it.
+Result<PictureInfo> jpeg_info(std::string_view bytes) {
+    const uint8_t* p = data_of(bytes);
+    const size_t n = bytes.size();
+    size_t at = 2;  // after the start-of-image marker
+    for (;;) {
+        while (at < n && p[at] == 0xFF && at + 1 < n && p[at + 1] == 0xFF) ++at;  // fill bytes
+        if (at + 2 > n) return damaged("JPEG header cut short");
+        if (p[at] != 0xFF) return damaged("JPEG marker expected");
+        const uint8_t marker = p[at + 1];
+        at += 2;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;  // no length
+        if (marker == 0xD9 || marker == 0xDA) return damaged("JPEG without a frame header");
+        if (at + 2 > n) return damaged("JPEG header cut short");
+        const uint16_t length = be16(p + at);
+        if (length < 2 || at + length > n) return damaged("JPEG header cut short");
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            if (length < 7) return damaged("JPEG frame header cut short");
+            return checked({PictureFormat::Jpeg, be16(p + at + 5), be16(p + at + 3)});
+        }
+        at += length;
+    }
+}
+
+Result<RgbaImage> decode_jpeg(std::string_view bytes, const PictureInfo& info) {
+    char message[QUORVEL_JPEG_MESSAGE_SIZE];
+    RgbaImage image{info.width, info.height, std::vector<uint8_t>(size_t(info.width) * info.height * 4)};
+    if (!quorvel_jpeg_decode(data_of(bytes), bytes.size(), info.width, info.height, image.pixels.data(), message))
+        return damaged(message);
+    return image;
+}
+
+// ---- GIF: giflib, record by record up to the first frame -------------------------
+
+struct GifSource {
+    std::string_view bytes;
+    size_t position = 0;
+};
+
+int gif_read(GifFileType* gif, GifByteType* buffer, int size) {
+    auto* src = static_cast<GifSource*>(gif->UserData);
+    if (size <= 0) return 0;
+    const size_t n = std::min(size_t(size), src->bytes.size() - src->position);
+    std::memcpy(buffer, src->bytes.data() + src->position, n);
+    src->position += n;
+    return int(n);
+}
+
+struct GifCloser {
+    void operator()(GifFileType* gif) const { DGifCloseFile(gif, nullptr); }
+};
+
+std::unexpected<Error> gif_damaged(int code) {
+    const char* text = GifErrorString(code);
+    return damaged(text ? text : "GIF cannot be read");
+}
+
+Result<RgbaImage> decode_gif(std::string_view bytes, const PictureInfo& info) {
+    GifSource source{bytes, 0};
+    int code = 0;
+    std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&source, gif_read, &code));
+    if (!gif) return gif_damaged(code);
+    if (uint32_t(gif->SWidth) != info.width || uint32_t(gif->SHeight) != info.height)
+        return damaged("size differs from the header");
+    int transparent = NO_TRANSPARENT_COLOR;
+    for (;;) {
+        GifRecordType record = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR) return gif_damaged(gif->Error);
+        if (record == TERMINATE_RECORD_TYPE) return damaged("GIF without a frame");
+        if (record == EXTENSION_RECORD_TYPE) {
+            int function = 0;
+            GifByteType* block = nullptr;
+            if (DGifGetExtension(gif.get(), &function, &block) == GIF_ERROR) return gif_damaged(gif->Error);
+            if (function == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) {
+                GraphicsControlBlock control{};
+                if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK) transparent = control.TransparentColor;
+            }
+            while (block) {
+                if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR) return gif_damaged(gif->Error);
+            }
+            continue;
+        }
+        if (record != IMAGE_DESC_RECORD_TYPE) continue;
+        if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return gif_damaged(gif->Error);
+        break;
+    }
+    const GifImageDesc& frame = gif->Image;
+    const ColorMapObject* colours = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
+    if (!colours || !colours->Colors) return damaged("GIF without a colour table");
+    if (frame.Width <= 0 || frame.Height <= 0 || uint64_t(frame.Width) * uint64_t(frame.Height) > kMaxPicturePixels)
+        return damaged("GIF frame with an invalid size");
+    // The first frame on a transparent screen; what lies outside the screen is cut off.
+    RgbaImage image{info.width, info.height, std::vector<uint8_t>(size_t(info.width) * info.height * 4)};
+    std::vector<GifPixelType> line(size_t(frame.Width));
+    auto put_row = [&](int row) {
+        const int64_t y = int64_t(frame.Top) + row;
+        if (y >= int64_t(info.height)) return;
+        for (int x = 0; x < frame.Width; ++x) {
+            const int64_t dx = int64_t(frame.Left) + x;
+            if (dx >= int64_t(info.width)) break;
+            const int index = line[size_t(x)];
+            if (index == transparent) continue;
+            uint8_t* px = image.pixels.data() + (size_t(y) * info.width + size_t(dx)) * 4;
+            if (index < colours->ColorCount) {
+                const GifColorType& c = colours->Colors[index];
+                px[0] = c.Red, px[1] = c.Green, px[2] = c.Blue;
+            }
+            px[3] = 255;
+        }
+    };
+    auto read_row = [&](int row) -> bool {
+        if (DGifGetLine(gif.get(), line.data(), frame.Width) == GIF_ERROR) return false;
+        put_row(row);
+        return true;
+    };
+    if (frame.Interlace) {
+        constexpr int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
+        for (int pass = 0; pass < 4; ++pass)
+            for (int row = kStart[pass]; row < frame.Height; row += kStep[pass])
+                if (!read_row(row)) return gif_damaged(gif->Error);
+    } else {
+        for (int row = 0; row < frame.Height; ++row)
+            if (!read_row(row)) return gif_damaged(gif->Error);
+    }
+    return image;
+}
+
+// ---- BMP: uncompressed and bit-field files, every read checked against the size ----
+
+struct Channel {
+    uint32_t mask = 0;
+    int shift = 0;
+    uint64_t max = 0;
+};
+
+std::optional<Channel> channel(uint32_t mask) {
+    Channel c{mask, 0, 0};
+    if (mask == 0) return c;
+    while (!((mask >> c.shift) & 1)) ++c.shift;
+    const uint64_t bits = uint64_t(mask) >> c.shift;
+    if (bits & (bits + 1)) return std::nullopt;  // not one run of ones
+    c.max = bits;
+    return c;
+}
+
+uint8_t channel_value(uint32_t pixel, const Channel& c) {
+    return uint8_t((uint64_t((pixel & c.mask) >> c.shift) * 255 + c.max / 2) / c.max);
+}
+
+Result<RgbaImage> decode_bmp(std::string_view bytes, const PictureInfo& info) {
+    const uint8_t* p = data_of(bytes);
+    const size_t n = bytes.size();
+    const uint32_t header_size = le32(p + 14);
+    const bool core = header_size == 12;
+    if (!core && header_size != 40 && header_size != 52 && header_size != 56 && header_size != 108 &&
+        header_size != 124)
+        return damaged("BMP header of an unknown kind");
+    if (uint64_t(14) + header_size > n) return damaged("BMP header cut short");
+    const uint16_t planes = le16(p + (core ? 22 : 26));
+    const uint16_t bpp = le16(p + (core ? 24 : 28));
+    const uint32_t compression = core ? 0 : le32(p + 30);
+    const bool top_down = !core && int32_t(le32(p + 22)) < 0;
+    if (planes != 1) return damaged("BMP with more than one plane");
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32)
+        return damaged(fmt::format("BMP with {} bits a pixel", bpp));
+    const bool fields = compression == 3;
+    if (compression != 0 && !(fields && (bpp == 16 || bpp == 32))) return damaged("BMP compression not supported");
+
+    size_t table = 14 + header_size;
+    uint32_t masks[4] = {0, 0, 0, 0};
+    if (fields) {
+        size_t at = 54;
+        if (header_size == 40) {
+            if (table + 12 > n) return damaged("BMP colour masks cut short");
+            table += 12;
+        }
+        for (int i = 0; i < (header_size >= 56 ? 4 : 3); ++i) masks[i] = le32(p + at + 4 * size_t(i));
+    } else if (bpp == 16) {
+        masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
+    } else if (bpp == 32) {
+        masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF, masks[3] = 0xFF000000;
+    }
+    Channel ch[4];
+    for (int i = 0; i < 4; ++i) {
+        auto c = channel(masks[i]);
+        if (!c || (i < 3 && c->mask == 0 && (bpp == 16 || bpp == 32))) return damaged("BMP with invalid colour masks");
+        ch[i] = *c;
+    }
+
+    // Palette entries are 3 bytes in the oldest header and 4 in the others.
+    struct Rgb {
+        uint8_t r = 0, g = 0, b = 0;
+    };
+    std::vector<Rgb> palette;
+    if (bpp <= 8) {
+        const uint32_t entry = core ? 3 : 4;
+        uint64_t count = core ? 0 : le32(p + 46);
+        if (count == 0 || count > (1u << bpp)) count = 1u << bpp;
+        const uint32_t data_offset = le32(p + 10);
+        if (data_offset >= table) count = std::min<uint64_t>(count, (data_offset - table) / entry);
+        if (table + count * entry > n) return damaged("BMP colour table cut short");
+        palette.resize(1u << bpp);  // indices past the table give black
+        for (uint64_t i = 0; i < count; ++i) {
+            const uint8_t* e = p + table + i * entry;
+            palette[i] = {e[2], e[1], e[0]};
+        }
+    }
+
+    const uint64_t stride = (uint64_t(info.width) * bpp + 31) / 32 * 4;
+    const uint64_t offset = le32(p + 10);
+    if (offset < table || offset > n || (n - offset) / stride < info.height) return damaged("BMP pixel data cut short");
+
+    RgbaImage image{info.width, info.height, std::vector<uint8_t>(size_t(info.width) * info.height * 4)};
+    bool any_alpha = false;
+    for (uint32_t y = 0; y < info.height; ++y) {
+        const uint8_t* row = p + offset + stride * (top_down ? y : info.height - 1 - y);
+        uint8_t* out = image.pixels.data() + size_t(y) * info.width * 4;
+        for (uint32_t x = 0; x < info.width; ++x, out += 4) {
+            if (bpp <= 8) {
+                const uint32_t bit = x * bpp;
+                const uint32_t index = (row[bit / 8] >> (8 - bpp - bit % 8)) & ((1u << bpp) - 1);
+                const Rgb& c = palette[index];
+                out[0] = c.r, out[1] = c.g, out[2] = c.b, out[3] = 255;
+            } else if (bpp == 24) {
+                const uint8_t* px = row + size_t(x) * 3;
+                out[0] = px[2], out[1] = px[1], out[2] = px[0], out[3] = 255;
+            } else {
+                const uint8_t* px = row + size_t(x) * (bpp / 8);
+                const uint32_t v = bpp == 16 ? le16(px) : le32(px);
+                for (int i = 0; i < 3; ++i) out[i] = channel_value(v, ch[i]);
+                out[3] = ch[3].mask ? channel_value(v, ch[3]) : 255;
+                any_alpha = any_alpha || out[3] != 0;
+            }
+        }
+    }
+    // Many writers leave the fourth byte of 32-bit pixels zero: such pictures are opaque.
+    if (ch[3].mask && !any_alpha)
+        for (size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 255;
+    return image;
+}
+
+// ---- headers ---------------------------------------------------------------------
 
 Result<PictureInfo> header_info(std::string_view bytes, PictureFormat format) {
     const uint8_t* p = data_of(bytes);
@@ -171,11 +423,7 @@ Result<PictureInfo> header_info(std::string_view bytes, PictureFormat format) {
             if (w <= 0 || h == 0 || h == INT32_MIN) return damaged("BMP with an invalid size");
             return checked({format, uint32_t(w), uint32_t(h < 0 ? -h : h)});
         }
-        case PictureFormat::Jpeg: {
-            int w = 0, h = 0, comp = 0;
-            if (!stbi_info_from_memory(p, int(n), &w, &h, &comp)) return damaged(stbi_failure_reason());
-            return checked({format, uint32_t(w), uint32_t(h)});
-        }
+        case PictureFormat::Jpeg: return jpeg_info(bytes);
         case PictureFormat::Tiff: break;
     }
     return unknown_format();
@@ -221,16 +469,14 @@ Result<PictureInfo> picture_info(std::string_view bytes) {
 Result<RgbaImage> decode_picture(std::string_view bytes) {
     auto info = picture_info(bytes);
     if (!info) return std::unexpected(info.error());
-    if (info->format == PictureFormat::Tiff) return decode_tiff(bytes);
-    int w = 0, h = 0, comp = 0;
-    stbi_uc* data = stbi_load_from_memory(data_of(bytes), int(bytes.size()), &w, &h, &comp, 4);
-    if (!data) return damaged(stbi_failure_reason());
-    std::unique_ptr<stbi_uc, void (*)(void*)> owner(data, stbi_image_free);
-    // The header was read on its own above; the decoder must agree with it.
-    if (uint32_t(w) != info->width || uint32_t(h) != info->height) return damaged("size differs from the header");
-    RgbaImage image{uint32_t(w), uint32_t(h), {}};
-    image.pixels.assign(data, data + size_t(w) * size_t(h) * 4);
-    return image;
+    switch (info->format) {
+        case PictureFormat::Png: return decode_png(bytes, *info);
+        case PictureFormat::Jpeg: return decode_jpeg(bytes, *info);
+        case PictureFormat::Gif: return decode_gif(bytes, *info);
+        case PictureFormat::Bmp: return decode_bmp(bytes, *info);
+        case PictureFormat::Tiff: return decode_tiff(bytes);
+    }
+    return unknown_format();
 }
 
 PictureSize display_size(uint32_t width, uint32_t height, uint32_t max_side) {

@@ -1,5 +1,6 @@
 #pragma once
-// Picture decoding: PNG, JPEG, GIF and BMP through stb_image, TIFF through libtiff.
+// Picture decoding: PNG through libpng, JPEG through libjpeg-turbo, GIF through giflib, TIFF
+// through libtiff, BMP by a small decoder of our own.
 // The format is recognised from the bytes, never from a file name.
 #include <cstdint>
 #include <optional>

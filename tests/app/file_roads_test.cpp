@@ -102,7 +102,7 @@ TEST(OpenPath, AFailedOpenLeavesTabsActiveTabAndRecentFiles) {
     new_untitled(*f.app);
     // A .txt with the ZIP signature goes to the package reader, and its error is the message.
     const fs::path fake = f.dir / "fake.txt";
-    testing::write_file(fake, std::string("PK\x03\x04 not a package", 24));
+    testing::write_file(fake, std::string("PK\x03\x04 not a package"));
     const fs::path refused = f.dir / "old.RTF";
     testing::write_file(refused, "{\\rtf1}");
     f.app->recent_files = {"/x/kept.docx"};

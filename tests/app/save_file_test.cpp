@@ -232,6 +232,29 @@ TEST(SaveToPath, AccessDeniedKeepsTheOldFileAndAddsTheHint) {
     EXPECT_FALSE(fs::exists(temporary_of(target)));
 }
 
+TEST(SaveToPath, AReadOnlyFileIsRefusedAndKept) {
+    // The save replaces the file by a rename, which the folder alone allows; the file's own
+    // read-only mark must still refuse it (also for root, who may write anything).
+    TempDir dir;
+    const fs::path target = dir / "final.docx";
+    write_file(target, "old");
+    const fs::perms read_only = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    fs::permissions(target, read_only);
+    for (bool as_text : {false, true}) {
+        ScopedLanguage lang(Language::English);
+        const SaveOutcome outcome = save_content_to_path(text_document("new"), target.string(), as_text);
+        EXPECT_FALSE(outcome.saved);
+        EXPECT_EQ(outcome.status,
+                  "Could not save " + target.string() + ": Permission denied (is it open in another program?)");
+    }
+    EXPECT_EQ(read_file(target), "old");
+    EXPECT_EQ(permissions_of(target), read_only);
+    EXPECT_FALSE(fs::exists(temporary_of(target)));
+    // Any write bit lets the save through as before.
+    fs::permissions(target, read_only | fs::perms::owner_write);
+    EXPECT_TRUE(save_content_to_path(text_document("new"), target.string(), true).saved);
+}
+
 TEST(SaveAs, SuggestedNameFromTheTitle) {
     EXPECT_EQ(suggested_save_name("Document 1"), "Document 1.docx");
     EXPECT_EQ(suggested_save_name("notes.txt"), "notes.docx");

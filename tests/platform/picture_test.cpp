@@ -4,97 +4,30 @@
 #include <tiffio.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#include <stb/stb_image_write.h>
-#pragma GCC diagnostic pop
+#include "picture_fixtures.h"
 
 using namespace quorvel;
+using namespace quorvel::test;
 
 namespace {
 
-// A w × h RGBA test pattern whose pixels all differ.
-std::vector<uint8_t> pattern(int w, int h) {
-    std::vector<uint8_t> px;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            px.push_back(uint8_t(x * 40 + 10));
-            px.push_back(uint8_t(y * 60 + 5));
-            px.push_back(uint8_t((x + y) * 20));
-            px.push_back(255);
-        }
-    return px;
-}
-
-void append(void* context, void* data, int size) {
-    static_cast<std::string*>(context)->append(static_cast<const char*>(data), size_t(size));
-}
-
-std::string write_with_stb(PictureFormat format, int w, int h, const std::vector<uint8_t>& px) {
-    std::string out;
+std::string write_with_library(PictureFormat format, int w, int h, const std::vector<uint8_t>& px) {
     switch (format) {
-        case PictureFormat::Png: stbi_write_png_to_func(append, &out, w, h, 4, px.data(), w * 4); break;
-        case PictureFormat::Bmp: stbi_write_bmp_to_func(append, &out, w, h, 4, px.data()); break;
-        case PictureFormat::Jpeg: stbi_write_jpg_to_func(append, &out, w, h, 4, px.data(), 100); break;
-        default: break;
+        case PictureFormat::Png: return png_bytes(w, h, px);
+        case PictureFormat::Bmp: return bmp_bytes(w, h, px);
+        case PictureFormat::Jpeg: return jpeg_bytes(w, h, px);
+        default: return {};
     }
-    return out;
-}
-
-// A GIF 89a of 3 × 2 pixels written by hand: top row red, green, red; bottom row blue.
-std::string tiny_gif() {
-    const unsigned char bytes[] = {
-        'G', 'I', 'F', '8', '9', 'a', 3, 0, 2, 0, 0xF1, 0, 0,  // screen 3 × 2, 4-entry palette
-        255, 0, 0, 0, 0, 255, 0, 255, 0, 0, 0, 0,             // red, blue, green, black
-        0x2C, 0, 0, 0, 0, 3, 0, 2, 0, 0,                       // image descriptor
-        2,                                                      // LZW minimum code size
-        // clear, 0, 2, 0 in 3 bits, then 1, 1, 1 and end in 4 bits
-        4, 0x84, 0x10, 0x11, 0x05, 0,
-        0x3B};
-    return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
-}
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 std::string write_tiff(int w, int h, const std::vector<uint8_t>& px, bool with_alpha) {
-    auto path = std::filesystem::temp_directory_path() / ("quorvel-test-" + std::to_string(getpid()) + ".tif");
-    TIFF* tif = TIFFOpen(path.c_str(), "w");
-    EXPECT_NE(tif, nullptr);
-    int samples = with_alpha ? 4 : 3;
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(w));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(h));
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(h));
-    if (with_alpha) {
-        uint16_t extra = EXTRASAMPLE_UNASSALPHA;
-        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
-    }
-    for (int y = 0; y < h; ++y) {
-        std::vector<uint8_t> row;
-        for (int x = 0; x < w; ++x)
-            for (int c = 0; c < samples; ++c) row.push_back(px[(size_t(y) * w + x) * 4 + c]);
-        TIFFWriteScanline(tif, row.data(), uint32_t(y), 0);
-    }
-    TIFFClose(tif);
-    std::string bytes = read_file(path);
-    std::filesystem::remove(path);
-    return bytes;
+    return tiff_bytes(w, h, px, with_alpha);
 }
+
+std::string read_file(const std::filesystem::path& path) { return read_whole_file(path); }
 
 RgbaImage image_of(uint32_t w, uint32_t h, std::vector<uint8_t> px) { return RgbaImage{w, h, std::move(px)}; }
 
@@ -107,15 +40,19 @@ TEST(Picture, EachFormatGivesInfoAndDecodes) {
         PictureFormat format;
         std::string bytes;
         bool lossless;
+        const char* name;
     };
     const Case cases[] = {
-        {PictureFormat::Png, write_with_stb(PictureFormat::Png, w, h, px), true},
-        {PictureFormat::Bmp, write_with_stb(PictureFormat::Bmp, w, h, px), true},
-        {PictureFormat::Jpeg, write_with_stb(PictureFormat::Jpeg, w, h, px), false},
-        {PictureFormat::Tiff, write_tiff(w, h, px, false), true},
+        {PictureFormat::Png, write_with_library(PictureFormat::Png, w, h, px), true, "png"},
+        {PictureFormat::Bmp, write_with_library(PictureFormat::Bmp, w, h, px), true, "bmp"},
+        {PictureFormat::Bmp, bmp_bytes(w, h, px, 24), true, "bmp 24 bits"},
+        {PictureFormat::Bmp, bmp_bytes(w, h, px, 32, true), true, "bmp top-down"},
+        {PictureFormat::Jpeg, write_with_library(PictureFormat::Jpeg, w, h, px), false, "jpeg"},
+        {PictureFormat::Jpeg, jpeg_bytes(w, h, px, true), false, "progressive jpeg"},
+        {PictureFormat::Tiff, write_tiff(w, h, px, false), true, "tiff"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(picture_extension(c.format)));
+        SCOPED_TRACE(c.name);
         auto info = picture_info(c.bytes);
         ASSERT_TRUE(info) << info.error().message();
         EXPECT_EQ(info->format, c.format);
@@ -185,7 +122,7 @@ TEST(Picture, DetectsFormatFromBytesAndNamesExtension) {
 }
 
 TEST(Picture, DamagedAndForeignBytesFail) {
-    auto png = write_with_stb(PictureFormat::Png, 4, 4, pattern(4, 4));
+    auto png = write_with_library(PictureFormat::Png, 4, 4, pattern(4, 4));
     auto tiff = write_tiff(4, 4, pattern(4, 4), false);
     struct Case {
         const char* name;
@@ -215,13 +152,13 @@ TEST(Picture, DamagedAndForeignBytesFail) {
 
 TEST(Picture, HugeHeaderRefusedBeforeDecoding) {
     // Headers that declare 50000 × 50000 pixels, with no pixel data behind them.
-    std::string png = write_with_stb(PictureFormat::Png, 1, 1, pattern(1, 1));
+    std::string png = write_with_library(PictureFormat::Png, 1, 1, pattern(1, 1));
     auto put_be32 = [](std::string& s, size_t at, uint32_t v) {
         for (int i = 0; i < 4; ++i) s[at + i] = char(v >> (24 - 8 * i));
     };
     put_be32(png, 16, 50000);
     put_be32(png, 20, 50000);
-    std::string bmp = write_with_stb(PictureFormat::Bmp, 1, 1, pattern(1, 1));
+    std::string bmp = write_with_library(PictureFormat::Bmp, 1, 1, pattern(1, 1));
     auto put_le32 = [](std::string& s, size_t at, uint32_t v) {
         for (int i = 0; i < 4; ++i) s[at + i] = char(v >> (8 * i));
     };
@@ -252,6 +189,147 @@ TEST(Picture, HugeHeaderRefusedBeforeDecoding) {
         ASSERT_FALSE(info);
         EXPECT_NE(info.error().message().find("50000"), std::string::npos) << info.error().message();
         EXPECT_FALSE(decode_picture(*bytes));
+    }
+}
+
+TEST(Picture, GifTransparencyAndFramePlacement) {
+    // A graphic control block makes index 2 (green) transparent; the frame is moved one pixel
+    // right, so its last column falls off the screen and the first screen column stays clear.
+    std::string gif = tiny_gif();
+    const std::string control("\x21\xF9\x04\x01\x00\x00\x02\x00", 8);
+    gif.insert(25, control);
+    gif[25 + 8 + 1] = 1;  // frame left
+    auto image = decode_picture(gif);
+    ASSERT_TRUE(image) << image.error().message();
+    const std::vector<uint8_t> expected = {0, 0, 0, 0, 255, 0, 0, 255, 0, 0, 0, 0,
+                                           0, 0, 0, 0, 0, 0, 255, 255, 0, 0, 255, 255};
+    EXPECT_EQ(image->pixels, expected);
+}
+
+namespace {
+
+// A BMP from its parts: header size 12 (the oldest), 40, or larger with the colour masks inside
+// the header; a 40-byte header with bit fields takes the masks after it.
+std::string bmp_file(uint32_t header_size, int32_t w, int32_t h, uint16_t bpp, uint32_t compression,
+                     const std::vector<uint32_t>& masks, const std::string& palette, const std::string& pixels) {
+    std::string header(header_size, '\0');
+    if (header_size == 12) {
+        put_le(header, 0, 12, 4);
+        put_le(header, 4, uint32_t(w), 2);
+        put_le(header, 6, uint32_t(h), 2);
+        put_le(header, 8, 1, 2);
+        put_le(header, 10, bpp, 2);
+    } else {
+        put_le(header, 0, header_size, 4);
+        put_le(header, 4, uint32_t(w), 4);
+        put_le(header, 8, uint32_t(h), 4);
+        put_le(header, 12, 1, 2);
+        put_le(header, 14, bpp, 2);
+        put_le(header, 16, compression, 4);
+    }
+    std::string mask_bytes(masks.size() * 4, '\0');
+    for (size_t i = 0; i < masks.size(); ++i) put_le(mask_bytes, i * 4, masks[i], 4);
+    if (header_size > 40)
+        header.replace(40, mask_bytes.size(), mask_bytes);
+    else
+        header += mask_bytes;
+    std::string file = "BM" + std::string(12, '\0') + header + palette;
+    put_le(file, 10, uint32_t(file.size()), 4);
+    file += pixels;
+    put_le(file, 2, uint32_t(file.size()), 4);
+    return file;
+}
+
+std::string bytes_of(std::initializer_list<int> values) {
+    std::string s;
+    for (int v : values) s += char(v);
+    return s;
+}
+
+}  // namespace
+
+TEST(Picture, BmpLayouts) {
+    const std::string two_colours = bytes_of({0, 0, 0, 0, 255, 255, 255, 0});
+    const std::string three_colours = bytes_of({0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0});  // red, green, blue
+    struct Case {
+        const char* name;
+        std::string bytes;
+        uint32_t w, h;
+        std::vector<uint8_t> expected;
+    };
+    const Case cases[] = {
+        {"1 bit", bmp_file(40, 3, 1, 1, 0, {}, two_colours, bytes_of({0xA0, 0, 0, 0})), 3, 1,
+         {255, 255, 255, 255, 0, 0, 0, 255, 255, 255, 255, 255}},
+        {"4 bits", bmp_file(40, 3, 1, 4, 0, {}, three_colours, bytes_of({0x12, 0x00, 0, 0})), 3, 1,
+         {0, 255, 0, 255, 0, 0, 255, 255, 255, 0, 0, 255}},
+        // Rows are stored bottom-up: the second stored row is the top one.
+        {"8 bits", bmp_file(40, 2, 2, 8, 0, {}, three_colours, bytes_of({2, 0, 0, 0, 0, 1, 0, 0})), 2, 2,
+         {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 0, 0, 255}},
+        {"index past the colour table", bmp_file(40, 1, 1, 8, 0, {}, two_colours, bytes_of({5, 0, 0, 0})), 1, 1,
+         {0, 0, 0, 255}},
+        {"16 bits, 5-5-5", bmp_file(40, 2, 1, 16, 0, {}, "", bytes_of({0x00, 0x7C, 0x1F, 0x00})), 2, 1,
+         {255, 0, 0, 255, 0, 0, 255, 255}},
+        {"16 bits, 5-6-5 fields", bmp_file(40, 2, 1, 16, 3, {0xF800, 0x07E0, 0x001F}, "",
+                                            bytes_of({0x00, 0xF8, 0xE0, 0x07})),
+         2, 1, {255, 0, 0, 255, 0, 255, 0, 255}},
+        {"32 bits with alpha", bmp_file(40, 1, 1, 32, 0, {}, "", bytes_of({1, 2, 3, 4})), 1, 1, {3, 2, 1, 4}},
+        {"32 bits, fourth byte unused", bmp_file(40, 2, 1, 32, 0, {}, "", bytes_of({1, 2, 3, 0, 4, 5, 6, 0})), 2, 1,
+         {3, 2, 1, 255, 6, 5, 4, 255}},
+        {"32 bits, fields in a large header",
+         bmp_file(108, 1, 1, 32, 3, {0xFF, 0xFF00, 0xFF0000, 0xFF000000}, "", bytes_of({1, 2, 3, 4})), 1, 1,
+         {1, 2, 3, 4}},
+        {"oldest header", bmp_file(12, 1, 1, 24, 0, {}, "", bytes_of({0x10, 0x20, 0x30, 0})), 1, 1,
+         {0x30, 0x20, 0x10, 255}},
+        {"top-down", bmp_file(40, 1, -2, 24, 0, {}, "", bytes_of({1, 2, 3, 0, 4, 5, 6, 0})), 1, 2,
+         {3, 2, 1, 255, 6, 5, 4, 255}},
+    };
+    for (const Case& c : cases) {
+        auto image = decode_picture(c.bytes);
+        ASSERT_TRUE(image) << c.name << ": " << image.error().message();
+        EXPECT_EQ(image->width, c.w) << c.name;
+        EXPECT_EQ(image->height, c.h) << c.name;
+        EXPECT_EQ(image->pixels, c.expected) << c.name;
+    }
+}
+
+TEST(Picture, BmpDamagedOrUnsupportedFails) {
+    const std::string pixels = bytes_of({1, 2, 3, 0, 4, 5, 6, 0});
+    std::string offset_past_end = bmp_file(40, 1, 2, 24, 0, {}, "", pixels);
+    put_le(offset_past_end, 10, 0xFFFFFFF0u, 4);
+    std::string two_planes = bmp_file(40, 1, 2, 24, 0, {}, "", pixels);
+    put_le(two_planes, 26, 2, 2);
+    std::string table_cut = bmp_file(40, 1, 1, 8, 0, {}, std::string(8, '\0'), "");
+    put_le(table_cut, 10, 54 + 1024, 4);
+    const std::pair<const char*, std::string> cases[] = {
+        {"pixels cut short", bmp_file(40, 1, 3, 24, 0, {}, "", pixels)},
+        {"offset past the end", offset_past_end},
+        {"7 bits", bmp_file(40, 1, 2, 7, 0, {}, "", pixels)},
+        {"two planes", two_planes},
+        {"run-length coded", bmp_file(40, 1, 2, 8, 1, {}, "", pixels)},
+        {"fields on 24 bits", bmp_file(40, 1, 2, 24, 3, {0xFF, 0xFF00, 0xFF0000}, "", pixels)},
+        {"scattered mask", bmp_file(40, 1, 1, 32, 3, {0x0F0F, 0xF0, 0xFF0000}, "", pixels)},
+        {"no red mask", bmp_file(40, 1, 1, 32, 3, {0, 0xFF00, 0xFF}, "", pixels)},
+        {"masks cut short", bmp_file(40, 1, 1, 16, 3, {}, "", "")},
+        {"unknown header size", bmp_file(44, 1, 1, 24, 0, {}, "", pixels)},
+        {"colour table cut short", table_cut},
+    };
+    for (const auto& [name, bytes] : cases) {
+        auto image = decode_picture(bytes);
+        ASSERT_FALSE(image) << name;
+        EXPECT_NE(image.error().message().find("damaged"), std::string::npos) << name << ": " << image.error().message();
+    }
+}
+
+TEST(Picture, KnownHostileInputsFailCleanly) {
+    // The first fails on its header already, so inserting it is refused; the others have a
+    // sound size in their header and fail in their data, when the page view decodes them.
+    const bool header_fails[] = {true, false, false};
+    for (size_t i = 0; i < std::size(kHostilePictures); ++i) {
+        const std::string bytes = from_hex(kHostilePictures[i]);
+        auto image = decode_picture(bytes);
+        ASSERT_FALSE(image) << kHostilePictures[i];
+        EXPECT_NE(image.error().message().find("damaged"), std::string::npos) << image.error().message();
+        EXPECT_EQ(!picture_info(bytes), header_fails[i]) << kHostilePictures[i];
     }
 }
 

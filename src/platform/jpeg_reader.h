@@ -1,0 +1,20 @@
+#pragma once
+// JPEG through libjpeg-turbo. Its errors leave by longjmp, so every call into it sits in C
+// (jpeg_reader.c), where no destructor can be skipped; C++ owns the memory and the messages.
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum { QUORVEL_JPEG_MESSAGE_SIZE = 200 };
+
+// Decodes to 8-bit RGBA into out, which holds width * height * 4 bytes; fails when the picture
+// is not exactly width × height. Returns 1, or 0 and the library's message.
+int quorvel_jpeg_decode(const uint8_t* data, size_t size, uint32_t width, uint32_t height, uint8_t* out,
+                        char message[QUORVEL_JPEG_MESSAGE_SIZE]);
+
+#ifdef __cplusplus
+}
+#endif
