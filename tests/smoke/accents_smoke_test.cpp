@@ -1,6 +1,6 @@
 // The real program under a display draws accents over capitals: a page of accented capitals
 // and a page of the same capitals without accents must not look the same.
-#include <set>
+#include <algorithm>
 
 #include "core/utf8.h"
 #include "doc/document.h"
@@ -14,14 +14,16 @@ namespace fs = std::filesystem;
 
 bool has_imagemagick() { return std::system("command -v import >/dev/null && command -v convert >/dev/null") == 0; }
 
-// Single-spaced Calibri 11 pt, every line a paragraph of its own, so each is a first row.
+// Single-spaced Calibri 16 pt, every line a paragraph of its own, so each is a first row.
 fs::path write_page(const fs::path& folder, const std::string& line) {
     quorvel::DocContent c = quorvel::new_document();
     c.paragraphs.clear();
     for (int i = 0; i < 12; ++i) {
         auto p = std::make_shared<quorvel::Paragraph>(quorvel::default_paragraph());
         p->chars = quorvel::utf8_to_code_points(line);
-        p->formats.assign(p->chars.size(), quorvel::CharFormat{});
+        quorvel::CharFormat f;
+        f.size = 32;  // 16 pt
+        p->formats.assign(p->chars.size(), f);
         p->format.line_spacing = 240;
         p->format.space_after = 0;
         p->para_id = quorvel::next_generation();
@@ -108,21 +110,41 @@ TEST(AccentsSmoke, AccentedCapitalsDoNotLookLikePlainOnes) {
             }
         }
     }
-    size_t differing = 0;
-    std::set<int> rows;
+    // Where the two differ (outside the blink): the text block.
+    int x0 = w, x1 = -1, y0 = h, y1 = -1;
+    auto at = [&](int x, int y) { return (static_cast<size_t>(y) * w + x) * 3; };
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            const size_t at = (static_cast<size_t>(y) * w + x) * 3;
             if (moving[static_cast<size_t>(y) * w + x]) continue;
-            if (accented[0].rgb.compare(at, 3, plain[0].rgb, at, 3) != 0) {
-                ++differing;
-                rows.insert(y);
-            }
+            if (accented[0].rgb.compare(at(x, y), 3, plain[0].rgb, at(x, y), 3) == 0) continue;
+            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
         }
     }
-    // The accents of twelve lines: many pixels, on many pixel rows.
-    EXPECT_GT(differing, 12u * 20) << "the accents are not drawn";
-    EXPECT_GE(rows.size(), 12u * 2);
+    ASSERT_GE(x1, x0) << "the accented page looks exactly like the plain one";
+    auto dark_row = [&](const Shot& s, int y) {
+        for (int x = x0; x <= x1; ++x) {
+            const auto* p = reinterpret_cast<const unsigned char*>(s.rgb.data() + at(x, y));
+            if (p[0] + p[1] + p[2] < 3 * 128) return true;
+        }
+        return false;
+    };
+    // The plain lines, as bands of rows with ink; over each, the accents must stand well above
+    // the capitals: five pixel rows at 16 pt, where an accent cut at the row's top keeps three.
+    std::vector<std::pair<int, int>> lines;
+    for (int y = std::max(0, y0 - 20); y <= std::min(h - 1, y1 + 20); ++y) {
+        if (!dark_row(plain[0], y)) continue;
+        if (!lines.empty() && lines.back().second == y - 1) lines.back().second = y;
+        else lines.emplace_back(y, y);
+    }
+    EXPECT_EQ(lines.size(), 12u);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const int top = lines[i].first;
+        const int above = i == 0 ? std::max(0, top - 8) : lines[i - 1].second + 2;
+        int ink = top;
+        for (int y = top - 1; y >= above; --y)
+            if (dark_row(accented[0], y)) ink = y;
+        EXPECT_GE(top - ink, 4) << "the accents over the line at y " << top << " are cut";
+    }
 }
 
 }  // namespace
