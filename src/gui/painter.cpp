@@ -28,10 +28,14 @@ ImVec4 Painter::clip() const {
 
 std::pair<size_t, size_t> Painter::visible_rows(const Galley& g, float origin_y, const ImVec4& clip,
                                                 RowRange rows) const {
-    size_t last = std::min(rows.last, g.rows.size());
-    size_t first = std::min(rows.first, last);
+    const size_t end = std::min(rows.last, g.rows.size());
+    const size_t begin = std::min(rows.first, end);
+    size_t first = begin, last = end;
     while (first < last && origin_y + g.rows[first].bottom < clip.y) ++first;
     while (last > first && origin_y + g.rows[last - 1].top > clip.w) --last;
+    // A row just outside the clip may still reach into it with its ink (accents above its top).
+    while (first > begin && row_ink(g, first - 1, origin_y).bottom >= clip.y) --first;
+    while (last < end && row_ink(g, last, origin_y).top <= clip.w) ++last;
     return {first, last};
 }
 

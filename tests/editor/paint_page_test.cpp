@@ -378,8 +378,9 @@ class InkClipTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { load_system_fonts(); }
     void SetUp() override {
-        if (loaded_font_families().empty() || !metric_stand_in("Calibri"))
-            GTEST_SKIP() << "Carlito is not installed";
+        bool calibri = false;
+        for (const LoadedFontFamily& f : loaded_font_families()) calibri |= f.name == "Calibri";
+        if (!calibri) GTEST_SKIP() << "Carlito, Calibri's stand-in, is not installed";
     }
     static DocContent accented() {
         DocContent c = doc_with({"\xC3\x85\xC3\x89\xC3\x91\xC3\x9C \xC3\x85ngstr\xC3\xB6m", "\xC3\x89lan vital",

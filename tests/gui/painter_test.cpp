@@ -266,6 +266,19 @@ TEST_F(PaintTest, OnlyRowsInsideTheClipArePainted) {
     EXPECT_EQ(list->VtxBuffer.Size, v1);
 }
 
+TEST_F(PaintTest, ARowJustBelowTheClipStillShowsTheAccentsReachingIntoIt) {
+    GlyphAtlas atlas;
+    Painter painter(*list, atlas, textures);
+    auto g = galley("x\n\xC3\x89", style(40));
+    ASSERT_EQ(g->rows.size(), 2u);
+    const int v0 = list->VtxBuffer.Size;
+    painter.text_glyphs(*g, ImVec2(0, 0), rgba(0, 0, 0), ImVec4(0, 0, 500, g->rows[1].top - 1));
+    EXPECT_EQ(list->VtxBuffer.Size - v0, 8);  // "x" and the accented capital
+    const int v1 = list->VtxBuffer.Size;
+    painter.text_glyphs(*g, ImVec2(0, 0), rgba(0, 0, 0), ImVec4(0, 0, 500, g->rows[1].top - 1), RowRange{0, 1});
+    EXPECT_EQ(list->VtxBuffer.Size - v1, 4);  // the range leaves the second row out
+}
+
 TEST_F(PaintTest, DensePagesStartNewVertexRangesInsteadOfOverflowingIndices) {
     static_assert(sizeof(ImDrawIdx) == 2, "the test is about 16-bit indices");
     GlyphAtlas atlas;
