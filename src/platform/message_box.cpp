@@ -47,7 +47,7 @@ bool show_gtk_error(const std::string& title, const std::string& text) {
     gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
     // Let the window leave the screen before the caller goes on (or the process ends).
-    for (int i = 0; i < 256 && gtk_events_pending(); ++i) gtk_main_iteration_do(FALSE);
+    pump_gtk_events();
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "core/ascii.h"
 #include "core/language.h"
 #include "platform/https_client.h"
@@ -30,13 +32,17 @@ std::vector<Notes> fetch_release_notes(const HttpsClient& client, const UpdateSe
     return filter_release_notes(std::move(*notes), kBuiltInVersion, latest);
 }
 
+bool is_control_byte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+}
+
 // Control characters percent-encoded, so that a refused address shows on one line as it is.
 std::string shown_address(std::string_view address) {
     std::string out;
     for (char c : address) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            out += fmt::format("%{:02X}", byte);
+        if (is_control_byte(c)) {
+            out += fmt::format("%{:02X}", static_cast<unsigned char>(c));
         } else {
             out += c;
         }
@@ -52,10 +58,7 @@ bool is_known_installer_address(std::string_view address, std::string_view downl
     // Requests carry no query, and a fragment or an encoded dot would make the checksum's
     // address (the path plus ".sha256") and the file's name differ from what is fetched.
     if (address.find_first_of("?#") != std::string_view::npos) return false;
-    for (char c : address) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) return false;
-    }
+    if (std::ranges::any_of(address, is_control_byte)) return false;
     return ascii_lower(address).find("%2e") == std::string::npos && https_url_with_path_suffix(address, "").has_value();
 }
 

@@ -16,6 +16,12 @@ std::string title_properties(const std::string& window) {
     return command_output("LC_ALL=C.UTF-8 xprop -id " + window + " WM_NAME _NET_WM_NAME 2>/dev/null");
 }
 
+// Whether xprop's output holds `line` as a line of its own: WM_NAME's line is also the end of
+// _NET_WM_NAME's.
+bool has_line(const std::string& props, const std::string& line) {
+    return ("\n" + props).find("\n" + line + "\n") != std::string::npos;
+}
+
 // Waits until both properties hold `title` as UTF8_STRING; returns what xprop said last.
 std::string wait_for_title(const std::string& window, const std::string& title, bool& found) {
     const std::string wm = "WM_NAME(UTF8_STRING) = \"" + title + "\"";
@@ -25,7 +31,7 @@ std::string wait_for_title(const std::string& window, const std::string& title, 
     found = false;
     while (!found && std::chrono::steady_clock::now() < until) {
         props = title_properties(window);
-        found = props.find(wm) != std::string::npos && props.find(net) != std::string::npos;
+        found = has_line(props, wm) && has_line(props, net);
         if (!found) std::this_thread::sleep_for(100ms);
     }
     return props;
