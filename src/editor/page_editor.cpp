@@ -311,11 +311,15 @@ void show_page_editor(Doc& doc, PageEditorContext& ctx) {
     }
     doc.scroll_to_caret = false;
 
-    // 15. Input method and the blink.
+    // 15. Input method and the blink. A window that another program has the keyboard of is not
+    // repainted for the blink: it stays as it is, at no cost.
     if (focused) {
         ctx.ime = ImeOutput{clip, screen};
         ImGui::GetCurrentContext()->PlatformImePos = ImVec2(screen.x0, screen.y1);
-        ctx.repaint_after = ctx.repaint_after < 0 ? kCaretRepaintDelay : std::min(ctx.repaint_after, kCaretRepaintDelay);
+        if (ctx.window_focused) {
+            ctx.repaint_after =
+                ctx.repaint_after < 0 ? kCaretRepaintDelay : std::min(ctx.repaint_after, kCaretRepaintDelay);
+        }
     }
 }
 
