@@ -26,6 +26,7 @@
 #include "ui/update_views.h"
 #include "updater/installer_launch.h"
 #include "ui/panels.h"
+#include "ui/popup_memory.h"
 #include "ui/save_prompt.h"
 #include "ui/shortcut_match.h"
 #include "ui/shortcuts.h"
@@ -129,6 +130,7 @@ void update_frame(App& app, ShellContext& context) {
     // gesture (already run when the shell ran them before ImGui's input).
     if (!app.input_steps_done) frame_input_steps(app, context);
     app.input_steps_done = false;
+    escape_closes_popups(context.input());
     if (app.glyph_atlas) app.glyph_atlas->begin_frame(context.textures());
 
     PanelLayout room = frame_layout();

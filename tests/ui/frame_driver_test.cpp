@@ -378,5 +378,33 @@ TEST_F(WindowFrames, AnUnfocusedWindowMakesNoFrames) {
     EXPECT_GE(driver_->wake_time(), 0.0);
 }
 
+// Escape that closes a popup is the popup's: the selection behind it stays.
+TEST_F(WindowFrames, EscapeThatClosesAPopupKeepsTheSelection) {
+    new_untitled(*app_);
+    type_text(app_->tabs[0], "hello");
+    deliver(key(SDLK_UNKNOWN));
+    deliver(ctrl(SDLK_a));
+    ASSERT_TRUE(app_->tabs[0].has_selection());
+
+    // The page's context menu.
+    deliver(quick_click(page_centre(), SDL_BUTTON_RIGHT));
+    ASSERT_GT(GImGui->OpenPopupStack.Size, 0);
+    deliver(key(SDLK_ESCAPE));
+    EXPECT_EQ(GImGui->OpenPopupStack.Size, 0);
+    EXPECT_TRUE(app_->tabs[0].has_selection());
+
+    // A menu of the menu bar.
+    ImGuiWindow* bar = window("##quorvel-menu-bar");
+    deliver(quick_click(ImVec2(bar->Pos.x + 14, bar->Pos.y + 9)));
+    ASSERT_GT(GImGui->OpenPopupStack.Size, 0);
+    deliver(key(SDLK_ESCAPE));
+    EXPECT_EQ(GImGui->OpenPopupStack.Size, 0);
+    EXPECT_TRUE(app_->tabs[0].has_selection());
+
+    // With nothing open Escape reaches the page and ends the selection.
+    deliver(key(SDLK_ESCAPE));
+    EXPECT_FALSE(app_->tabs[0].has_selection());
+}
+
 }  // namespace
 }  // namespace quorvel
