@@ -40,6 +40,37 @@ void start_updates(App& app, const RepaintHandle& repaint) {
     app.update_request_tx = std::move(request_tx);
 }
 
+// The file dialogs as the window uses them: they belong to the window, and what reached the
+// window while one was open (a Ctrl+O that would open a second dialog) is thrown away.
+class WindowFileDialogs final : public FileDialogs {
+public:
+    WindowFileDialogs(std::unique_ptr<FileDialogs> inner, ShellContext& context)
+        : inner_(std::move(inner)), context_(context) {
+        inner_->set_parent_window(context.native_window());
+    }
+    std::optional<std::filesystem::path> open_file(const FileDialogOptions& options) override {
+        auto chosen = inner_->open_file(options);
+        context_.discard_queued_input();
+        return chosen;
+    }
+    std::vector<std::filesystem::path> open_files(const FileDialogOptions& options) override {
+        auto chosen = inner_->open_files(options);
+        context_.discard_queued_input();
+        return chosen;
+    }
+    std::optional<std::filesystem::path> save_file(const FileDialogOptions& options,
+                                                  std::string_view suggested_name) override {
+        auto chosen = inner_->save_file(options, suggested_name);
+        context_.discard_queued_input();
+        return chosen;
+    }
+    void set_parent_window(uint64_t x11_window) override { inner_->set_parent_window(x11_window); }
+
+private:
+    std::unique_ptr<FileDialogs> inner_;
+    ShellContext& context_;
+};
+
 }  // namespace
 
 AppServices system_services() {
@@ -77,8 +108,12 @@ std::unique_ptr<App> app_new(ShellContext& context, const std::vector<std::strin
     load_system_fonts();
     install_ui_fonts(*ImGui::GetIO().Fonts);
     const RepaintHandle repaint = context.repaint_handle();
-    return app_new_with(system_services(), load_recent_files(), files,
-                        [&repaint](App& app) { start_updates(app, repaint); });
+    AppServices services = system_services();
+    services.file_dialogs = std::make_unique<WindowFileDialogs>(std::move(services.file_dialogs), context);
+    return app_new_with(std::move(services), load_recent_files(), files, [&repaint, &context](App& app) {
+        app.clock = [&context] { return context.now(); };
+        start_updates(app, repaint);
+    });
 }
 
 void add_tab(App& app, DocContent content, std::optional<std::string> path, std::string title, bool plain_text,
@@ -127,7 +162,11 @@ void close_tab_now(App& app, size_t index) {
     app.active = active_after_removal(app.active, index, app.tabs.size());
 }
 
-void set_status(App& app, std::string text) { app.status = StatusMessage{std::move(text), app.now}; }
+void set_status(App& app, std::string text) {
+    // Stamped when it is set: after a dialog that stayed open a while, the frame's start is long past.
+    const double time = app.clock ? std::max(app.now, app.clock()) : app.now;
+    app.status = StatusMessage{std::move(text), time};
+}
 
 void insert_picture_file(App& app, const std::string& path) {
     const std::string name = display_file_name(path);

@@ -31,7 +31,7 @@ struct PendingPrompt {
 
 struct StatusMessage {
     std::string text;
-    double time = 0.0;  // App::now of the frame that set it
+    double time = 0.0;  // the shell's clock when it was set
 };
 
 struct FindState {
@@ -108,6 +108,8 @@ struct App {
     bool input_steps_done = false;
 
     AppServices services;
+    // The shell's clock (seconds, the scale of `now`); none: `now` stands for it.
+    std::function<double()> clock;
     // Glyph images of the pages, drawn with the run's texture backend.
     std::shared_ptr<GlyphAtlas> glyph_atlas;
 

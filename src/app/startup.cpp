@@ -21,12 +21,31 @@ std::vector<RendererKind> renderer_list(const std::optional<std::string>& select
     return {RendererKind::OpenGl, RendererKind::SecondGpu};
 }
 
+namespace {
+
+// "/w/./a.docx" -> "/w/a.docx". A ".." stays: behind a link it leads elsewhere than the text says.
+std::filesystem::path without_dot_steps(const std::filesystem::path& path) {
+    std::filesystem::path out;
+    for (const std::filesystem::path& step : path) {
+        if (step == "." || step.empty()) continue;
+        out /= step;
+    }
+    return out;
+}
+
+}  // namespace
+
 std::vector<std::string> command_line_files(int argc, const char* const* argv) {
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         std::error_code ec;
         // Regular files only: a device or a pipe could block the reader or never end.
-        if (std::filesystem::is_regular_file(std::filesystem::path(argv[i]), ec)) files.emplace_back(argv[i]);
+        const std::filesystem::path path(argv[i]);
+        if (!std::filesystem::is_regular_file(path, ec)) continue;
+        // By the whole path: tabs, recent files and the dialogs' folders must not depend on the
+        // folder the program was started from.
+        const std::filesystem::path whole = std::filesystem::absolute(path, ec);
+        files.push_back(ec ? path.string() : without_dot_steps(whole).string());
     }
     return files;
 }

@@ -146,7 +146,7 @@ void show_page_editor(Doc& doc, PageEditorContext& ctx) {
     // 2. Focus. ImGui's keyboard navigation is off, so nothing else takes Tab or the arrows
     // from the editor while it holds the focus. An open prompt owns the input.
     const bool accepts_input = !ctx.prompt_open;
-    if (accepts_input && ctx.focus && ctx.focus->is_none()) ctx.focus->focus_page_editor(doc.tab_id);
+    if (accepts_input && ctx.focus && ctx.focus->is_free_for(doc.tab_id)) ctx.focus->focus_page_editor(doc.tab_id);
     auto has_focus = [&] { return ctx.focus && ctx.focus->page_editor_has_focus(doc.tab_id); };
 
     // 3. Input. While the page's context menu is open, keys go to it: Escape closes it and nothing
@@ -316,11 +316,15 @@ void show_page_editor(Doc& doc, PageEditorContext& ctx) {
     }
     doc.scroll_to_caret = false;
 
-    // 15. Input method and the blink.
+    // 15. Input method and the blink. A window that another program has the keyboard of is not
+    // repainted for the blink: it stays as it is, at no cost.
     if (focused) {
         ctx.ime = ImeOutput{clip, screen};
         ImGui::GetCurrentContext()->PlatformImePos = ImVec2(screen.x0, screen.y1);
-        ctx.repaint_after = ctx.repaint_after < 0 ? kCaretRepaintDelay : std::min(ctx.repaint_after, kCaretRepaintDelay);
+        if (ctx.window_focused) {
+            ctx.repaint_after =
+                ctx.repaint_after < 0 ? kCaretRepaintDelay : std::min(ctx.repaint_after, kCaretRepaintDelay);
+        }
     }
 }
 

@@ -16,6 +16,12 @@ class FocusRegistry {
 public:
     Focus current() const { return focus_; }
     bool is_none() const { return focus_.kind == FocusKind::None; }
+    // Whether nobody holds the keyboard as seen from the tab on screen: the page editor of a tab
+    // that is no longer shown holds nothing.
+    bool is_free_for(uint64_t shown_tab_id) const {
+        return is_none() || (focus_.kind == FocusKind::PageEditor && focus_.tab_id != shown_tab_id);
+    }
+    bool text_field_has_focus() const { return focus_.kind == FocusKind::TextField; }
     bool page_editor_has_focus(uint64_t tab_id) const {
         return focus_.kind == FocusKind::PageEditor && focus_.tab_id == tab_id;
     }

@@ -208,6 +208,37 @@ void ImGuiInputFeeder::feed(ImGuiIO& io, const FrameInput& input, KeyModifiers c
     io.KeyShift = mods.shift;
     io.KeyAlt = mods.alt;
     io.KeySuper = mods.super;
+    feed_pointer(io, input);
+}
+
+void ImGuiInputFeeder::feed_pointer(ImGuiIO& io, const FrameInput& input) {
+    // The frame's own record follows every motion, also while the window lacks the keyboard focus
+    // or a drag holds the pointer outside it, where a polled position lags behind.
+    io.MousePos = ImVec2(input.pointer_x, input.pointer_y);
+    uint32_t shown = (shown_buttons_ & ~held_buttons_) | (held_state_ & held_buttons_);
+    held_buttons_ = 0;
+    held_state_ = 0;
+    // ImGui sees one change of each button per frame: the first of this batch now, the state the
+    // batch ended in on the next frame.
+    uint32_t changed = 0;
+    for (const InputEvent& e : input.events) {
+        if (e.kind != InputKind::PointerButton || e.button < 1 || e.button > 31) continue;
+        const uint32_t mask = SDL_BUTTON(e.button);
+        if ((changed & mask) != 0) continue;
+        if (((shown & mask) != 0) != e.pressed) {
+            shown ^= mask;
+            changed |= mask;
+        }
+    }
+    const uint32_t pending = changed & (shown ^ input.buttons_down);
+    held_buttons_ = pending;
+    held_state_ = input.buttons_down & pending;
+    shown = (shown & changed) | (input.buttons_down & ~changed);
+    shown_buttons_ = shown;
+    for (int b = 0; b < 3; ++b) {
+        const uint32_t mask = SDL_BUTTON(b == 0 ? SDL_BUTTON_LEFT : b == 1 ? SDL_BUTTON_RIGHT : SDL_BUTTON_MIDDLE);
+        io.MouseDown[b] = (shown & mask) != 0;
+    }
 }
 
 }  // namespace quorvel

@@ -80,17 +80,26 @@ bool append_sdl_event(FrameInput& input, const SDL_Event& event, const Clipboard
 // Removes every key press (first or repeat) for which take() is true; returns how many.
 size_t consume_key_presses(FrameInput& input, const std::function<bool(const InputEvent&)>& take);
 
-// Feeds what is left of a frame's input to ImGui 1.86 before its NewFrame. A key pressed and
-// released within one batch would be lost by ImGui's polled key table, so such releases are held
-// for the next frame; the feeder says when it needs one.
+// Feeds what is left of a frame's input to ImGui 1.86 before its NewFrame (after the platform
+// backend's own NewFrame, whose pointer state it replaces). A key or a pointer button pressed and
+// released within one batch (a touchpad tap) would be lost by ImGui's polled tables, so such
+// releases are held for the next frame; the feeder says when it needs one.
 class ImGuiInputFeeder {
 public:
     void feed(ImGuiIO& io, const FrameInput& input, KeyModifiers current_mods);
-    bool needs_another_frame() const { return !held_releases_.empty(); }
-    void reset() { held_releases_.clear(); }
+    bool needs_another_frame() const { return !held_releases_.empty() || held_buttons_ != 0; }
+    void reset() {
+        held_releases_.clear();
+        held_buttons_ = 0;
+    }
 
 private:
+    void feed_pointer(ImGuiIO& io, const FrameInput& input);
+
     std::vector<SDL_Scancode> held_releases_;
+    uint32_t held_buttons_ = 0;  // SDL_BUTTON(...) mask of buttons whose state waits a frame
+    uint32_t held_state_ = 0;    // their state once the wait is over
+    uint32_t shown_buttons_ = 0;  // what ImGui was given last
 };
 
 }  // namespace quorvel

@@ -15,6 +15,8 @@
 #include <imgui.h>
 #include <imgui_impl_sdl.h>
 
+#include "gui/frame_driver.h"
+#include "gui/native_window.h"
 #include "gui/window_title.h"
 
 namespace quorvel {
@@ -41,8 +43,6 @@ namespace {
 
 constexpr int32_t kRepaintCode = 1;
 constexpr int32_t kTerminateCode = 2;
-// An active text field's cursor blinks; keep frames coming while one has the keyboard.
-constexpr double kCaretBlinkStep = 0.4;
 
 std::string sdl_error(std::string_view what) { return std::string(what) + ": " + SDL_GetError(); }
 
@@ -112,6 +112,7 @@ void RepaintHandle::request_repaint() const {
 }
 
 void ShellContext::request_repaint_after(double seconds) {
+    if (seconds <= 0.0) immediate_repaint_ = true;
     double at = input_.time + std::max(0.0, seconds);
     if (repaint_deadline_ < 0 || at < repaint_deadline_) repaint_deadline_ = at;
 }
@@ -153,9 +154,13 @@ public:
         context_.renderer_ = renderer_->kind();
         context_.repaint_ = state;
         context_.window_ = window_;
+        context_.clock_ = [this] { return now(); };
+        context_.window_focused_ = (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
+        context_.native_window_ = x11_window_of(window_);
         install_clipboard_functions();
         app_ = creator(context_);
         if (!app_) return fail("the application could not be created");
+        driver_.emplace(context_, *app_);
         loop(*state);
         return {};
     }
@@ -254,23 +259,27 @@ private:
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     }
 
-    // Returns true when the event asks for a frame.
+    // Returns true when the frame's batch is to end after this event.
     bool take_event(SDL_Event& e, detail::RepaintState& state) {
-        if (e.type == state.event_type) return true;
-        if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_WINDOWEVENT) ImGui_ImplSDL2_ProcessEvent(&e);
-        append_sdl_event(context_.input_, e, [this] { return read_clipboard_for_paste(); }, ime_);
+        if (e.type == state.event_type) {
+            driver_->request_frame();
+            return false;
+        }
+        if (e.type == SDL_WINDOWEVENT) ImGui_ImplSDL2_ProcessEvent(&e);
+        const bool ends = driver_->take_event(e, [this] { return read_clipboard_for_paste(); });
         if (e.type == SDL_DROPFILE || e.type == SDL_DROPTEXT) SDL_free(e.drop.file);
-        return true;
+        return ends;
     }
 
     void loop(detail::RepaintState& state) {
-        bool frame_due = true;
-        bool settle_frame = false;
+        FrameDriver& driver = *driver_;
+        const FrameDriver::Platform platform{[this] { renderer_->new_frame(); },
+                                             [this](ImDrawData* data) { renderer_->render(data); }};
         while (!state.terminated.load()) {
             SDL_Event e;
-            bool had_events = false;
-            if (!frame_due) {
-                double deadline = context_.repaint_deadline_;
+            bool batch_ended = false;
+            if (!driver.frame_due(now())) {
+                double deadline = driver.wake_time();
                 if (context_.idle_task_) {
                     double idle_at = last_idle_run_ + context_.idle_interval_;
                     deadline = deadline < 0 ? idle_at : std::min(deadline, idle_at);
@@ -282,19 +291,21 @@ private:
                     double wait = std::max(0.0, deadline - now());
                     got = SDL_WaitEventTimeout(&e, static_cast<int>(std::ceil(wait * 1000.0)));
                 }
-                if (got != 0) had_events = take_event(e, state) || had_events;
+                if (got != 0) batch_ended = take_event(e, state);
             }
-            while (SDL_PollEvent(&e) != 0) had_events = take_event(e, state) || had_events;
+            // Input held back for ImGui is shown on a frame of its own, before anything newer: a
+            // click carried out there comes before the keys typed after it.
+            if (!driver.holds_input()) {
+                while (!batch_ended && SDL_PollEvent(&e) != 0) batch_ended = take_event(e, state);
+            }
             if (state.terminated.load()) break;
             if (context_.idle_task_ && now() >= last_idle_run_ + context_.idle_interval_) run_idle_task();
-            if (context_.repaint_deadline_ >= 0 && now() >= context_.repaint_deadline_) frame_due = true;
-            if (had_events) frame_due = true;
-            if (!frame_due) continue;
+            if (!driver.frame_due(now())) continue;
 
-            if (!run_frame()) break;
-            // ImGui settles hover, popups and window sizes one frame after the input that changed them.
-            frame_due = feeder_.needs_another_frame() || (had_events && !settle_frame);
-            settle_frame = frame_due;
+            if (context_.idle_task_) run_idle_task();
+            const bool open = driver.run_frame(now(), platform);
+            if (context_.discard_queued_input_) discard_queued_input();
+            if (!open) break;
         }
     }
 
@@ -303,55 +314,18 @@ private:
         context_.idle_task_();
     }
 
-    // Returns false when the window is to close.
-    bool run_frame() {
-        if (context_.idle_task_) run_idle_task();
-        FrameInput& input = context_.input_;
-        input.time = now();
-        if (context_.close_next_frame_) {
-            input.close_requested = true;
-            context_.close_next_frame_ = false;
-        }
-        if (context_.repaint_deadline_ >= 0 && context_.repaint_deadline_ <= input.time) {
-            context_.repaint_deadline_ = -1.0;
-        }
-        context_.close_cancelled_ = false;
-
-        app_->before_input(context_);
-
-        ImGuiIO& io = ImGui::GetIO();
-        context_.paste_for_imgui_.reset();
-        for (const InputEvent& ev : input.events) {
-            if (ev.kind == InputKind::Paste) context_.paste_for_imgui_ = ev.text;
-        }
-        feeder_.feed(io, input, modifiers_from_sdl(static_cast<uint16_t>(SDL_GetModState())));
-        renderer_->new_frame();
-        // The backend reads the pointer only while the window has the keyboard focus (and not at
-        // all during a drag on some servers); the frame's own record is always current.
-        io.MousePos = ImVec2(input.pointer_x, input.pointer_y);
-        for (int b = 0; b < 3; ++b) {
-            const uint32_t mask = SDL_BUTTON(b == 0 ? SDL_BUTTON_LEFT : b == 1 ? SDL_BUTTON_RIGHT : SDL_BUTTON_MIDDLE);
-            if ((input.buttons_down & mask) != 0) io.MouseDown[b] = true;
-        }
-        ImGui::NewFrame();
-        app_->update(context_);
-        ImGui::Render();
-        renderer_->render(ImGui::GetDrawData());
-
-        context_.focus_.sync_with_imgui(io.WantTextInput);
-        if (io.WantTextInput) context_.request_repaint_after(kCaretBlinkStep);
-        bool close = input.close_requested && !context_.close_cancelled_;
-
-        // Keep the pointer's state for the next frame; the rest of the input is used up.
-        FrameInput next;
-        next.pointer_x = input.pointer_x;
-        next.pointer_y = input.pointer_y;
-        next.buttons_down = input.buttons_down;
-        input = std::move(next);
-        return !close;
+    // Keys, text and pointer events that waited in the queue (and in the window system's) while a
+    // modal dialog was open go; window events stay.
+    void discard_queued_input() {
+        context_.discard_queued_input_ = false;
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_KEYDOWN, SDL_MOUSEWHEEL);
+        driver_->forget_held_input();
+        context_.input_.buttons_down = SDL_GetMouseState(nullptr, nullptr);
     }
 
     void tear_down() {
+        driver_.reset();
         app_.reset();
         if (state_) {
             std::lock_guard lock(state_->mutex);
@@ -376,8 +350,7 @@ private:
     bool attached_ = false;
     ShellContext context_;
     std::unique_ptr<ShellApp> app_;
-    ImGuiInputFeeder feeder_;
-    ImeTracker ime_;
+    std::optional<FrameDriver> driver_;
     double last_idle_run_ = 0.0;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };

@@ -52,7 +52,13 @@ class ShellContext {
 public:
     // This frame's input; shortcuts consume from it in before_input, the rest reaches ImGui.
     FrameInput& input() { return input_; }
+    // The frame's input time: when the frame began.
     double time() const { return input_.time; }
+    // The shell's clock now, on the same scale; later than time() after a long frame (a file
+    // dialog that stayed open).
+    double now() const { return clock_ ? clock_() : input_.time; }
+    // Whether the desktop's keyboard focus is on the window.
+    bool window_focused() const { return window_focused_; }
     TextureBackend& textures() { return *textures_; }
     FocusRegistry& focus() { return focus_; }
     RendererKind renderer() const { return renderer_; }
@@ -65,12 +71,19 @@ public:
     const std::string& title() const { return title_; }
     uint64_t title_changes() const { return title_changes_; }
     bool close_requested_next_frame() const { return close_next_frame_; }
-    // A context without a window, for frames driven by tests.
-    static ShellContext headless(TextureBackend& textures) {
+    // A context without a window, for frames driven by tests; the clock defaults to the frame time.
+    static ShellContext headless(TextureBackend& textures, std::function<double()> clock = {}) {
         ShellContext c;
         c.textures_ = &textures;
+        c.clock_ = std::move(clock);
         return c;
     }
+    // Throws away the keys and clicks that reached the window until now and have not been taken
+    // into a frame yet: those a modal dialog's owner received while the dialog was open.
+    void discard_queued_input() { discard_queued_input_ = true; }
+    // The window system's id of the window (an X11 window), for dialogs that belong to it; 0 when
+    // there is none.
+    uint64_t native_window() const { return native_window_; }
     // Raises the window system's close request in the next frame, as the title bar's button does.
     void request_close();
     // Refuses this frame's close request; the window stays open.
@@ -85,7 +98,13 @@ public:
 
 private:
     friend class ShellRun;
+    friend class FrameDriver;
     FrameInput input_;
+    std::function<double()> clock_;
+    bool window_focused_ = true;
+    bool immediate_repaint_ = false;  // a frame was asked for without delay
+    bool discard_queued_input_ = false;
+    uint64_t native_window_ = 0;
     TextureBackend* textures_ = nullptr;
     FocusRegistry focus_;
     RendererKind renderer_ = RendererKind::OpenGl;

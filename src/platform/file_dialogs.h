@@ -1,6 +1,7 @@
 #pragma once
 // Native file dialogs: modal, blocking, on the GUI thread.
 #include <filesystem>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,10 +30,19 @@ public:
     virtual std::optional<std::filesystem::path> open_file(const FileDialogOptions& options) = 0;
     // Several files in the dialog's order; empty when cancelled or no dialog can be shown.
     virtual std::vector<std::filesystem::path> open_files(const FileDialogOptions& options) = 0;
-    // A target path, with the suggested file name filled in; none when cancelled.
+    // A target path, with the suggested file name filled in; none when cancelled. Choosing
+    // another type in the dialog gives the name that type's extension.
     virtual std::optional<std::filesystem::path> save_file(const FileDialogOptions& options,
                                                           std::string_view suggested_name) = 0;
+    // The window the dialogs belong to (an X11 window id; 0: none): they stay above it.
+    virtual void set_parent_window(uint64_t /*x11_window*/) {}
 };
+
+// The extension a filter gives its files: "txt" for a first pattern "*.txt"; none for "*".
+std::optional<std::string> filter_extension(const FileFilter& filter);
+// The file name with its extension replaced (or added): ("Document 1.docx", "txt") gives
+// "Document 1.txt"; a name whose only full stop comes first keeps it and gains the extension.
+std::string name_with_extension(std::string_view name, std::string_view extension);
 
 // GTK's file chooser; gives nothing when there is no display.
 std::unique_ptr<FileDialogs> make_system_file_dialogs();

@@ -26,6 +26,7 @@
 #include "ui/update_views.h"
 #include "updater/installer_launch.h"
 #include "ui/panels.h"
+#include "ui/popup_memory.h"
 #include "ui/save_prompt.h"
 #include "ui/shortcut_match.h"
 #include "ui/shortcuts.h"
@@ -34,6 +35,7 @@ namespace quorvel {
 namespace {
 
 constexpr uint32_t kDocumentBackground = 0xD9DDE2;
+constexpr double kStatusSeconds = 8.0;
 
 void take_dropped_files(App& app, ShellContext& context) {
     const std::vector<std::string> files = std::move(context.input().dropped_files);
@@ -73,7 +75,7 @@ bool is_picture_extension(const std::string& extension) {
 }
 
 std::optional<std::string> visible_status_text(const App& app) {
-    if (!app.status || !(app.now - app.status->time < 8.0)) return std::nullopt;
+    if (!app.status || !(app.now - app.status->time < kStatusSeconds)) return std::nullopt;
     return app.status->text;
 }
 
@@ -86,6 +88,8 @@ std::string window_title_for(const App& app) {
 void run_pending_commands(App& app, ShellContext& context) {
     std::vector<Command> queue = std::move(app.pending);
     app.pending.clear();
+    // What the commands change shows from the next frame on.
+    if (!queue.empty()) context.request_repaint_after(0.0);
     for (Command& command : queue) {
         // A prompt takes over: what was queued behind it is dropped, not kept for later.
         if (app.prompt) break;
@@ -126,6 +130,7 @@ void update_frame(App& app, ShellContext& context) {
     // gesture (already run when the shell ran them before ImGui's input).
     if (!app.input_steps_done) frame_input_steps(app, context);
     app.input_steps_done = false;
+    escape_closes_popups(context.input());
     if (app.glyph_atlas) app.glyph_atlas->begin_frame(context.textures());
 
     PanelLayout room = frame_layout();
@@ -162,8 +167,10 @@ void update_frame(App& app, ShellContext& context) {
     // 12. Warnings strip (panel 5).
     if (warnings_strip_shown(app)) show_warnings_strip_panel(room, *app.active_doc());
 
-    // 13. Status bar (panel 6).
-    show_status_bar_panel(room, app.tabs, app.active, visible_status_text(app), commands);
+    // 13. Status bar (panel 6). A message goes at its time without any input to wake the window.
+    const std::optional<std::string> status_text = visible_status_text(app);
+    if (status_text) context.request_repaint_after(app.status->time + kStatusSeconds - app.now);
+    show_status_bar_panel(room, app.tabs, app.active, status_text, commands);
     append(app, commands);
 
     // 14. Comments panel (panel 7).

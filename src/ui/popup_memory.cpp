@@ -67,6 +67,15 @@ bool escape_pressed() {
     return key >= 0 && ImGui::IsKeyPressed(key, false);
 }
 
+void escape_closes_popups(FrameInput& input) {
+    const bool imgui_popups = GImGui->OpenPopupStack.Size > 0;
+    if (!imgui_popups && open_popup_id() == 0) return;
+    const size_t taken = consume_key_presses(input, [](const InputEvent& e) { return e.key == SDLK_ESCAPE; });
+    if (taken == 0) return;
+    close_popup_id(open_popup_id());
+    if (imgui_popups) ImGui::ClosePopupToLevel(0, true);
+}
+
 bool click_released(ImVec2* at) {
     const ImGuiIO& io = ImGui::GetIO();
     for (int b = 0; b < 3; ++b) {

@@ -4,6 +4,8 @@
 // Kept per ImGui context, so every window attempt and every test starts with none open.
 #include <imgui.h>
 
+#include "gui/frame_input.h"
+
 namespace quorvel {
 
 // 0 when none is open.
@@ -23,6 +25,11 @@ void end_anchored_popup(ImVec2* min = nullptr, ImVec2* max = nullptr);
 
 // Escape pressed in this frame.
 bool escape_pressed();
+
+// While a popup is open (a palette, a toolbar list, a menu, the page's context menu), Escape
+// belongs to it: the popups close and the presses leave the frame's input, so that the page
+// editor behind them never sees them. Call after NewFrame, before anything is drawn.
+void escape_closes_popups(FrameInput& input);
 // A pointer button was released in this frame (the end of a click), at the pointer position.
 bool click_released(ImVec2* at = nullptr);
 

@@ -88,8 +88,9 @@ const std::vector<Row>& shortcut_table() {
 }  // namespace
 
 bool editing_shortcuts_allowed(const FocusRegistry& focus, std::optional<uint64_t> active_tab_id) {
-    if (focus.is_none()) return true;
-    return active_tab_id && focus.page_editor_has_focus(*active_tab_id);
+    // A page editor's focus left behind by a tab that is no longer shown is nobody's.
+    if (!active_tab_id) return !focus.text_field_has_focus();
+    return focus.is_free_for(*active_tab_id) || focus.page_editor_has_focus(*active_tab_id);
 }
 
 void keyboard_shortcuts(FrameInput& input, bool editing_allowed, std::vector<Command>& commands) {

@@ -9,7 +9,8 @@
 
 namespace quorvel {
 
-// The editing group is tested while nothing or the active tab's page editor has the keyboard.
+// The editing group is tested while nothing or the active tab's page editor has the keyboard; the
+// page editor of a tab that is not shown counts as nothing.
 bool editing_shortcuts_allowed(const FocusRegistry& focus, std::optional<uint64_t> active_tab_id);
 
 // Tests the forty shortcuts in their order and appends one command per matched row.

@@ -47,6 +47,20 @@ TEST(CommandLineFiles, RegularFilesOnlyInOrderWithDuplicates) {
     EXPECT_TRUE(command_line_files(1, alone).empty());
 }
 
+TEST(CommandLineFiles, RelativeNamesBecomeWholePaths) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "docs");
+    write_file(dir / "docs" / "a.docx", "x");
+    write_file(dir / "b.docx", "x");
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(dir / "docs");
+    const char* argv[] = {"quorvel", "a.docx", "./a.docx", "../b.docx", "missing.docx"};
+    const auto files = command_line_files(5, argv);
+    std::filesystem::current_path(before);
+    const std::string docs = std::filesystem::canonical(dir / "docs").string();
+    EXPECT_EQ(files, (std::vector<std::string>{docs + "/a.docx", docs + "/a.docx", docs + "/../b.docx"}));
+}
+
 TEST(WindowOptions, FixedValuesAndTheIcon) {
     WindowOptions o = window_options(RendererKind::SecondGpu);
     EXPECT_EQ(o.title, "Quorvel");

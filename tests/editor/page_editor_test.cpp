@@ -240,6 +240,13 @@ TEST_F(PageEditorTest, DragOutsideTheViewScrollsAtMostFortyPixels) {
     EXPECT_FLOAT_EQ(scroll_before, 70.0f);
 }
 
+TEST_F(PageEditorTest, TheFocusOfATabNoLongerShownIsTakenOver) {
+    focus.focus_page_editor(2);
+    run_with({text_event("a")});
+    EXPECT_TRUE(focus.page_editor_has_focus(3));
+    EXPECT_EQ(texts(doc.content), "ahello world foo|second paragraph");
+}
+
 TEST_F(PageEditorTest, UnfocusedEditorTakesNoKeysButAClickTakesFocusBack) {
     run();
     focus.focus_text_field();

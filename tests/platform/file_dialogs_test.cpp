@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+// After gtest: Xlib's macros (None, Bool, Status) clash with names in gtest's headers.
+#include <gdk/gdkx.h>
+#include <X11/Xutil.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -93,5 +96,76 @@ TEST(FileDialogsSmoke, SaveDialogReturnsTheTypedName) {
     ASSERT_TRUE(chosen);
     EXPECT_EQ(*chosen, folder / "Document 1.docx");
     EXPECT_EQ(filters_seen, "Word document+Plain text-");
+    std::filesystem::remove_all(folder);
+}
+
+TEST(FileDialogs, NamesTakeTheChosenTypesExtension) {
+    EXPECT_EQ(filter_extension({"Word document", {"*.docx"}}), "docx");
+    EXPECT_EQ(filter_extension({"Documents", {"*.txt", "*.md"}}), "txt");
+    EXPECT_EQ(filter_extension({"All files", {"*"}}), std::nullopt);
+    EXPECT_EQ(filter_extension({"Odd", {"*.tar.gz"}}), std::nullopt);
+    EXPECT_EQ(filter_extension({"None", {}}), std::nullopt);
+    const std::pair<const char*, const char*> cases[] = {
+        {"Document 1.docx", "Document 1.txt"}, {"notes", "notes.txt"},         {".profile", ".profile.txt"},
+        {"a.b.docx", "a.b.txt"},               {"report.TXT", "report.txt"},
+    };
+    for (const auto& [name, renamed] : cases) EXPECT_EQ(name_with_extension(name, "txt"), renamed) << name;
+}
+
+// The real chooser, answered from inside its own modal loop as a user would: the type list
+// changes the name's extension both ways, and the dialog stays above the window it belongs to.
+TEST(FileDialogsSmoke, SaveDialogFollowsTheChosenTypeAndBelongsToItsWindow) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "needs DISPLAY";
+    setenv("GSETTINGS_BACKEND", "memory", 0);
+    ASSERT_TRUE(ensure_gtk());
+    auto folder = std::filesystem::temp_directory_path() / ("quorvel-dialog-type-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    GtkWidget* owner = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_widget_realize(owner);
+    const Window owner_id = gdk_x11_window_get_xid(gtk_widget_get_window(owner));
+
+    struct Seen {
+        std::vector<std::string> names;
+        Window transient_for = 0;
+    };
+    static Seen seen;
+    seen = {};
+    g_timeout_add(300, [](gpointer) -> gboolean {
+        GList* windows = gtk_window_list_toplevels();
+        bool found = false;
+        for (GList* w = windows; w; w = w->next) {
+            if (!GTK_IS_FILE_CHOOSER_DIALOG(w->data)) continue;
+            GtkFileChooser* chooser = GTK_FILE_CHOOSER(w->data);
+            GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w->data));
+            XGetTransientForHint(gdk_x11_display_get_xdisplay(gdk_window_get_display(gdk)), gdk_x11_window_get_xid(gdk),
+                                 &seen.transient_for);
+            GSList* filters = gtk_file_chooser_list_filters(chooser);
+            auto note_name = [&] {
+                gchar* name = gtk_file_chooser_get_current_name(chooser);
+                seen.names.emplace_back(name != nullptr ? name : "");
+                g_free(name);
+            };
+            gtk_file_chooser_set_filter(chooser, GTK_FILE_FILTER(g_slist_nth_data(filters, 1)));
+            note_name();
+            gtk_file_chooser_set_filter(chooser, GTK_FILE_FILTER(g_slist_nth_data(filters, 0)));
+            note_name();
+            gtk_file_chooser_set_filter(chooser, GTK_FILE_FILTER(g_slist_nth_data(filters, 1)));
+            note_name();
+            g_slist_free(filters);
+            gtk_dialog_response(GTK_DIALOG(w->data), GTK_RESPONSE_ACCEPT);
+            found = true;
+        }
+        g_list_free(windows);
+        return found ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+    }, nullptr);
+    FileDialogOptions options{"Save as", {{"Word document", {"*.docx"}}, {"Plain text", {"*.txt"}}}, folder};
+    auto dialogs = make_system_file_dialogs();
+    dialogs->set_parent_window(owner_id);
+    auto chosen = dialogs->save_file(options, "Document 1.docx");
+    gtk_widget_destroy(owner);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(*chosen, folder / "Document 1.txt");
+    EXPECT_EQ(seen.names, (std::vector<std::string>{"Document 1.txt", "Document 1.docx", "Document 1.txt"}));
+    EXPECT_EQ(seen.transient_for, owner_id);
     std::filesystem::remove_all(folder);
 }

@@ -108,10 +108,12 @@ TEST(Shortcuts, EditingGroupNeedsEditorOrNoFocus) {
     EXPECT_TRUE(editing_shortcuts_allowed(focus, std::nullopt));
     focus.focus_page_editor(4);
     EXPECT_TRUE(editing_shortcuts_allowed(focus, 4));
-    EXPECT_FALSE(editing_shortcuts_allowed(focus, 5));
-    EXPECT_FALSE(editing_shortcuts_allowed(focus, std::nullopt));
+    // The editor of a tab that is no longer shown holds nothing.
+    EXPECT_TRUE(editing_shortcuts_allowed(focus, 5));
+    EXPECT_TRUE(editing_shortcuts_allowed(focus, std::nullopt));
     focus.focus_text_field();
     EXPECT_FALSE(editing_shortcuts_allowed(focus, 4));
+    EXPECT_FALSE(editing_shortcuts_allowed(focus, std::nullopt));
 }
 
 TEST(ZoomGesture, Rounding) {

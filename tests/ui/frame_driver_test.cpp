@@ -1,0 +1,410 @@
+// The whole window without a window: SDL events in the batches the shell takes them in, a fake
+// clock, and the application's real frame, driven by the same frame driver as the shell.
+#include "gui/frame_driver.h"
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "app/app.h"
+#include "doc/doc_helpers.h"
+#include "doc/editing.h"
+#include "gui/font_registry.h"
+#include "gui/shell.h"
+#include "gui/texture_null.h"
+#include "ui/frame.h"
+
+namespace quorvel {
+namespace {
+
+using test::texts;
+
+class AppOnDriver final : public ShellApp {
+public:
+    explicit AppOnDriver(App& app) : app_(app) {}
+    void before_input(ShellContext& c) override { frame_input_steps(app_, c); }
+    void update(ShellContext& c) override { update_frame(app_, c); }
+
+private:
+    App& app_;
+};
+
+// A dialog that keeps the user a while, as a real one does.
+class SlowFileDialogs final : public FileDialogs {
+public:
+    SlowFileDialogs(double& clock, double seconds, std::filesystem::path answer)
+        : clock_(clock), seconds_(seconds), answer_(std::move(answer)) {}
+    std::optional<std::filesystem::path> open_file(const FileDialogOptions&) override { return wait(); }
+    std::vector<std::filesystem::path> open_files(const FileDialogOptions&) override { return {*wait()}; }
+    std::optional<std::filesystem::path> save_file(const FileDialogOptions&, std::string_view) override {
+        return wait();
+    }
+
+private:
+    std::optional<std::filesystem::path> wait() {
+        clock_ += seconds_;
+        return answer_;
+    }
+    double& clock_;
+    double seconds_;
+    std::filesystem::path answer_;
+};
+
+SDL_Event key_event(bool down, SDL_Keycode key, uint16_t mod) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.keysym.sym = key;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+    e.key.keysym.mod = mod;
+    return e;
+}
+
+class WindowFrames : public ::testing::Test {
+protected:
+    using Batch = std::vector<SDL_Event>;
+
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() / ("quorvel-driver-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+        if (const char* old = std::getenv("APPDATA")) old_appdata_ = old;
+        setenv("APPDATA", dir_.c_str(), 1);
+        FontRegistry::global().add_default_fonts();
+        imgui_ = ImGui::CreateContext();
+        ImGuiIO& io = ImGui::GetIO();
+        io.IniFilename = nullptr;
+        io.Fonts->Build();
+        AppServices services;
+        services.clipboard = std::make_unique<FakeClipboard>();
+        services.file_dialogs = std::make_unique<FakeFileDialogs>();
+        services.processes = std::make_unique<FakeProcessLauncher>();
+        app_ = app_new_with(std::move(services), {});
+        app_->tabs.clear();
+        app_->untitled_count = 0;
+        app_->next_tab_id = 1;
+        app_->clock = [this] { return clock_; };
+        shell_app_ = std::make_unique<AppOnDriver>(*app_);
+        driver_ = std::make_unique<FrameDriver>(context_, *shell_app_);
+    }
+    void TearDown() override {
+        driver_.reset();
+        app_.reset();
+        ImGui::DestroyContext(imgui_);
+        if (old_appdata_) {
+            setenv("APPDATA", old_appdata_->c_str(), 1);
+        } else {
+            unsetenv("APPDATA");
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    void one_frame() {
+        const FrameDriver::Platform platform{[] {
+                                                 ImGuiIO& io = ImGui::GetIO();
+                                                 io.DisplaySize = ImVec2(1200, 800);
+                                                 io.DeltaTime = 1.0f / 60.0f;
+                                             },
+                                             [this](ImDrawData* d) { picture_ = picture_digest(d); }};
+        driver_->run_frame(clock_, platform);
+        ++frames_;
+        clock_ += 1.0 / 60.0;
+    }
+
+    // The events arrive together; they go into frames as the shell would take them, and frames
+    // run until the driver has nothing more to do.
+    void deliver(const Batch& batch) {
+        std::deque<SDL_Event> queue(batch.begin(), batch.end());
+        int guard = 0;
+        while ((!queue.empty() || driver_->frame_due(clock_)) && ++guard < 200) {
+            bool ended = false;
+            if (!driver_->holds_input()) {
+                while (!ended && !queue.empty()) {
+                    ended = driver_->take_event(queue.front(), {});
+                    queue.pop_front();
+                }
+            }
+            if (driver_->frame_due(clock_)) one_frame();
+        }
+        ASSERT_LT(guard, 200) << "frames never stop";
+    }
+    // The events one by one, each after the frames of the one before, as a slow hand gives them.
+    void deliver_slowly(const Batch& batch) {
+        for (const SDL_Event& e : batch) deliver({e});
+    }
+
+    // A picture is stable when the frame after the last one paints exactly the same.
+    bool picture_is_stable() {
+        const uint64_t last = picture_;
+        one_frame();
+        return picture_ == last;
+    }
+
+    static Batch key(SDL_Keycode k, uint16_t mod = 0) { return {key_event(true, k, mod), key_event(false, k, mod)}; }
+    static Batch ctrl(SDL_Keycode k) { return key(k, KMOD_LCTRL); }
+    static Batch text(const char* t) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        std::snprintf(e.text.text, sizeof e.text.text, "%s", t);
+        return {e};
+    }
+    static Batch window_event(uint8_t what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = what;
+        return {e};
+    }
+    static SDL_Event motion(float x, float y, uint32_t state = 0) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.x = static_cast<int>(x);
+        e.motion.y = static_cast<int>(y);
+        e.motion.state = state;
+        return e;
+    }
+    static SDL_Event button(bool down, ImVec2 at, uint8_t which = SDL_BUTTON_LEFT) {
+        SDL_Event e{};
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.button = which;
+        e.button.clicks = 1;
+        e.button.x = static_cast<int>(at.x);
+        e.button.y = static_cast<int>(at.y);
+        return e;
+    }
+    // A touchpad tap: motion, press and release in one batch.
+    static Batch quick_click(ImVec2 at, uint8_t which = SDL_BUTTON_LEFT) {
+        return {motion(at.x, at.y), button(true, at, which), button(false, at, which)};
+    }
+    static Batch join(std::initializer_list<Batch> parts) {
+        Batch out;
+        for (const Batch& p : parts) out.insert(out.end(), p.begin(), p.end());
+        return out;
+    }
+
+    // The first item found going down (or right) from a point, by moving the pointer over it.
+    std::optional<ImVec2> first_item(ImVec2 from, ImVec2 step, int steps) {
+        for (int i = 0; i < steps; ++i) {
+            const ImVec2 at(from.x + step.x * i, from.y + step.y * i);
+            deliver({motion(at.x, at.y)});
+            if (GImGui->HoveredId != 0) return at;
+        }
+        return std::nullopt;
+    }
+    ImGuiWindow* window(const char* name) { return ImGui::FindWindowByName(name); }
+    ImVec2 page_centre() {
+        ImGuiWindow* central = window("##quorvel-central");
+        return ImVec2(central->Pos.x + central->Size.x * 0.5f, central->Pos.y + 120.0f);
+    }
+    std::string write(const std::string& name, const std::string& bytes) {
+        const auto path = dir_ / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path.string();
+    }
+    std::string active_text() { return texts(app_->active_doc()->content); }
+
+    std::filesystem::path dir_;
+    std::optional<std::string> old_appdata_;
+    ImGuiContext* imgui_ = nullptr;
+    double clock_ = 1.0;
+    NullTextureBackend textures_;
+    ShellContext context_ = ShellContext::headless(textures_, [this] { return clock_; });
+    std::unique_ptr<App> app_;
+    std::unique_ptr<AppOnDriver> shell_app_;
+    std::unique_ptr<FrameDriver> driver_;
+    uint64_t picture_ = 0;
+    int frames_ = 0;
+};
+
+// Every way the shown tab changes hands the keyboard to that tab's page: typing lands there and
+// the editing shortcuts act there, with no click in the page first.
+TEST_F(WindowFrames, TheShownTabTakesTheKeyboardHoweverItChanged) {
+    struct Way {
+        const char* name;
+        size_t tabs_before;
+        std::function<Batch()> act;
+        size_t shown;  // the tab shown afterwards
+    };
+    const std::vector<Way> ways = {
+        {"Ctrl+N", 2, [] { return ctrl(SDLK_n); }, 2},
+        {"Ctrl+Tab", 3, [] { return ctrl(SDLK_TAB); }, 0},
+        {"click on a tab's title", 3,
+         [this] {
+             ImGuiWindow* strip = window("##quorvel-tab-strip");
+             return quick_click(ImVec2(strip->Pos.x + 14, strip->Pos.y + 11));
+         },
+         0},
+        {"toolbar New", 2,
+         [this] {
+             ImGuiWindow* bar = window("##quorvel-toolbar");
+             const auto at = first_item(ImVec2(bar->Pos.x + 2, bar->Pos.y + 16), ImVec2(2, 0), 40);
+             return at ? quick_click(*at) : Batch{};
+         },
+         2},
+        {"a dropped file", 2,
+         [this] {
+             static std::string path;
+             path = write("dropped.txt", "dropped");
+             SDL_Event e{};
+             e.type = SDL_DROPFILE;
+             e.drop.file = path.data();
+             return Batch{e};
+         },
+         1},  // in place of the untouched blank tab, which goes
+        {"Ctrl+W on the shown tab", 3, [] { return ctrl(SDLK_w); }, 1},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        app_->tabs.clear();
+        for (size_t i = 0; i < way.tabs_before; ++i) new_untitled(*app_);
+        deliver(key(SDLK_UNKNOWN));  // the last tab shows and takes the keyboard
+        ASSERT_TRUE(context_.focus().page_editor_has_focus(app_->tabs.back().tab_id));
+        deliver(way.act());
+        ASSERT_EQ(app_->active, way.shown);
+        const std::string before = active_text();
+        deliver_slowly(text("abc"));
+        EXPECT_EQ(active_text(), "abc" + before);
+        deliver(ctrl(SDLK_z));
+        EXPECT_EQ(active_text(), before);
+        EXPECT_TRUE(context_.focus().page_editor_has_focus(app_->active_doc()->tab_id));
+    }
+}
+
+TEST_F(WindowFrames, KeysTypedRightAfterAShortcutGoToTheTabItShows) {
+    new_untitled(*app_);
+    deliver(key(SDLK_UNKNOWN));
+    deliver(join({ctrl(SDLK_n), text("a"), text("b")}));
+    ASSERT_EQ(app_->tabs.size(), 2u);
+    EXPECT_EQ(texts(app_->tabs[0].content), "");
+    EXPECT_EQ(texts(app_->tabs[1].content), "ab");
+}
+
+TEST_F(WindowFrames, AClickOnThePageTakesTheKeyboardFromATextFieldInThatFrame) {
+    new_untitled(*app_);
+    deliver(key(SDLK_UNKNOWN));
+    deliver(ctrl(SDLK_f));
+    deliver(text("q"));
+    ASSERT_TRUE(context_.focus().current().kind == FocusKind::TextField);
+    EXPECT_EQ(app_->find.query, "q");
+    const ImVec2 at = page_centre();
+    for (const SDL_Event& e : {motion(at.x, at.y), button(true, at)}) driver_->take_event(e, {});
+    one_frame();
+    EXPECT_TRUE(context_.focus().page_editor_has_focus(app_->tabs[0].tab_id));
+    deliver({button(false, at)});
+    deliver_slowly(text("xy"));
+    EXPECT_EQ(active_text(), "xy");
+    EXPECT_EQ(app_->find.query, "q");
+}
+
+// What a frame's commands change is painted before the window goes quiet, with the pointer at rest.
+TEST_F(WindowFrames, AQuickClickIsPaintedBeforeTheWindowGoesQuiet) {
+    deliver(key(SDLK_UNKNOWN));  // the start page
+    ImGuiWindow* central = window("##quorvel-central");
+    const auto button_at =
+        first_item(ImVec2(central->Pos.x + central->Size.x * 0.5f, central->Pos.y + 10), ImVec2(0, 3), 200);
+    ASSERT_TRUE(button_at);
+    deliver({motion(5, central->Pos.y + 5)});
+    const int before = frames_;
+    deliver(quick_click(*button_at));
+    ASSERT_EQ(app_->tabs.size(), 1u) << "the click made the tab";
+    EXPECT_LE(frames_ - before, 12);
+    EXPECT_TRUE(picture_is_stable());
+
+    // The same for a tab's title and a choice in a menu.
+    new_untitled(*app_);
+    deliver(key(SDLK_UNKNOWN));
+    ImGuiWindow* strip = window("##quorvel-tab-strip");
+    deliver(quick_click(ImVec2(strip->Pos.x + 14, strip->Pos.y + 11)));
+    EXPECT_EQ(app_->active, 0u);
+    EXPECT_TRUE(picture_is_stable());
+}
+
+TEST_F(WindowFrames, AStatusMessageGoesAtEightSecondsWithoutInput) {
+    new_untitled(*app_);
+    app_->tabs[0].path = write("kept.txt", "");
+    app_->tabs[0].plain_text = true;
+    deliver(window_event(SDL_WINDOWEVENT_FOCUS_LOST));  // no blink to wake the window meanwhile
+    deliver(ctrl(SDLK_s));
+    ASSERT_TRUE(app_->status);
+    const double set_at = app_->status->time;
+    EXPECT_TRUE(visible_status_text(*app_));
+    EXPECT_FALSE(driver_->frame_due(clock_));
+    EXPECT_DOUBLE_EQ(driver_->wake_time(), set_at + 8.0);
+    clock_ = driver_->wake_time();
+    ASSERT_TRUE(driver_->frame_due(clock_));
+    deliver({});
+    EXPECT_FALSE(visible_status_text(*app_));
+    EXPECT_LT(driver_->wake_time(), 0.0) << "nothing left to wait for";
+}
+
+TEST_F(WindowFrames, AMessageIsStampedWhenSetNotWhenItsFrameBegan) {
+    new_untitled(*app_);
+    type_text(app_->tabs[0], "x");
+    app_->services.file_dialogs = std::make_unique<SlowFileDialogs>(clock_, 9.0, dir_ / "long.txt");
+    deliver(key(SDLK_UNKNOWN));
+    deliver(ctrl(SDLK_s));  // Save as: the dialog stays open nine seconds
+    ASSERT_TRUE(app_->status);
+    EXPECT_EQ(visible_status_text(*app_).value_or(""),
+              "Saved long.txt as plain text \u2014 formatting is not kept in .txt.");
+}
+
+TEST_F(WindowFrames, AnUnfocusedWindowMakesNoFrames) {
+    // The blink step asked for before the focus went is the last frame.
+    auto wait_out_last_request = [this] {
+        if (driver_->wake_time() < 0) return;
+        clock_ = std::max(clock_, driver_->wake_time());
+        deliver({});
+    };
+    new_untitled(*app_);
+    deliver(key(SDLK_UNKNOWN));
+    EXPECT_GE(driver_->wake_time(), 0.0) << "the caret blinks while the window has the keyboard";
+    deliver(window_event(SDL_WINDOWEVENT_FOCUS_LOST));
+    wait_out_last_request();
+    EXPECT_LT(driver_->wake_time(), 0.0);
+    // Nor with a text field holding the keyboard.
+    deliver(window_event(SDL_WINDOWEVENT_FOCUS_GAINED));
+    deliver(ctrl(SDLK_f));
+    deliver(window_event(SDL_WINDOWEVENT_FOCUS_LOST));
+    ASSERT_TRUE(context_.focus().current().kind == FocusKind::TextField);
+    wait_out_last_request();
+    EXPECT_LT(driver_->wake_time(), 0.0);
+    const int before = frames_;
+    clock_ += 10.0;
+    EXPECT_FALSE(driver_->frame_due(clock_));
+    EXPECT_EQ(frames_, before);
+    deliver(window_event(SDL_WINDOWEVENT_FOCUS_GAINED));
+    EXPECT_GE(driver_->wake_time(), 0.0);
+}
+
+// Escape that closes a popup is the popup's: the selection behind it stays.
+TEST_F(WindowFrames, EscapeThatClosesAPopupKeepsTheSelection) {
+    new_untitled(*app_);
+    type_text(app_->tabs[0], "hello");
+    deliver(key(SDLK_UNKNOWN));
+    deliver(ctrl(SDLK_a));
+    ASSERT_TRUE(app_->tabs[0].has_selection());
+
+    // The page's context menu.
+    deliver(quick_click(page_centre(), SDL_BUTTON_RIGHT));
+    ASSERT_GT(GImGui->OpenPopupStack.Size, 0);
+    deliver(key(SDLK_ESCAPE));
+    EXPECT_EQ(GImGui->OpenPopupStack.Size, 0);
+    EXPECT_TRUE(app_->tabs[0].has_selection());
+
+    // A menu of the menu bar.
+    ImGuiWindow* bar = window("##quorvel-menu-bar");
+    deliver(quick_click(ImVec2(bar->Pos.x + 14, bar->Pos.y + 9)));
+    ASSERT_GT(GImGui->OpenPopupStack.Size, 0);
+    deliver(key(SDLK_ESCAPE));
+    EXPECT_EQ(GImGui->OpenPopupStack.Size, 0);
+    EXPECT_TRUE(app_->tabs[0].has_selection());
+
+    // With nothing open Escape reaches the page and ends the selection.
+    deliver(key(SDLK_ESCAPE));
+    EXPECT_FALSE(app_->tabs[0].has_selection());
+}
+
+}  // namespace
+}  // namespace quorvel
