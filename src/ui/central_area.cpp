@@ -139,9 +139,10 @@ void show_central_area(App& app, ShellContext& context, std::vector<Command>& co
     }
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::BeginChild("##start", ImVec2(0, 0), false, ImGuiWindowFlags_NoBackground);
+    // Only the page itself has no padding: the links' tooltips keep the style's.
+    ImGui::PopStyleVar();
     if (auto command = show_start_page(app.recent_files)) commands.push_back(std::move(*command));
     ImGui::EndChild();
-    ImGui::PopStyleVar();
 }
 
 }  // namespace quorvel

@@ -62,6 +62,8 @@ protected:
         std::string text;
         imgui.frame([&] {
             body()();
+            // Wide enough that no message is cut to make room for the buttons.
+            ImGui::SetNextWindowSize(ImVec2(4000, 800));
             ImGui::Begin("##log-host");
             ImGui::LogToBuffer();
             UpdateViewClicks clicks;
@@ -71,7 +73,7 @@ protected:
             if (shown(window())) {
                 ImGui::TextUnformatted(updates_window_title().c_str());
                 show_updates_window(app.release_notes, app.update_checking, app.update_info, app.update_status,
-                                    app.installer_started, clicks);
+                                    app.installer_started, !app.update_request_tx.connected(), clicks);
             }
             text = GImGui->LogBuffer.c_str();
             ImGui::LogFinish();
@@ -217,6 +219,9 @@ TEST_F(UpdateViews, UpdateNowInTheBannerStartsTheInstallerAndCloses) {
 }
 
 TEST_F(UpdateViews, TheIdleWindowShowsCheckingInfoOrNothing) {
+    // An update thread that takes requests.
+    auto [requests, thread_end] = make_channel<UpdateRequest>();
+    app.update_request_tx = std::move(requests);
     app.updates_open = true;
     std::string text = frame_text();
     ASSERT_TRUE(shown(window()));
@@ -238,6 +243,26 @@ TEST_F(UpdateViews, TheIdleWindowShowsCheckingInfoOrNothing) {
     text = frame_text();
     EXPECT_TRUE(has(text, "Quorvel 1.2.0 is the latest version."));
     EXPECT_FALSE(has(text, "Version 1.3.0"));
+}
+
+TEST_F(UpdateViews, WithUpdatingTurnedOffTheIdleWindowSaysSo) {
+    // No update thread: nobody takes the requests.
+    app.updates_open = true;
+    std::string text = frame_text();
+    ASSERT_TRUE(shown(window()));
+    EXPECT_TRUE(has(text, "Checking for updates is turned off in this copy.")) << text;
+    {
+        LanguageScope id(Language::Indonesian);
+        EXPECT_TRUE(has(frame_text(), "Pemeriksaan pembaruan dimatikan di salinan ini."));
+    }
+    // What the window has to say otherwise comes first.
+    app.update_info = "Quorvel 1.2.0 is the latest version.";
+    text = frame_text();
+    EXPECT_TRUE(has(text, "Quorvel 1.2.0 is the latest version."));
+    EXPECT_FALSE(has(text, "turned off"));
+    app.update_info.reset();
+    app.update_status = s::Available{"1.3.0"};
+    EXPECT_FALSE(has(frame_text(), "turned off"));
 }
 
 TEST_F(UpdateViews, TheWindowNamesTheOfferAndItsNotes) {
