@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "app/date_number_text.h"
 #include "core/language.h"
@@ -165,7 +166,12 @@ void show_zoom_controls(const Doc& doc, std::vector<Command>& commands) {
     const float row_y = ImGui::GetCursorPosY();
     const float frame_height = ImGui::GetFrameHeight();
     // The drop-down and the slider are 16 high, centred on the row of 22-point buttons.
-    auto centred_on_row = [&] { ImGui::SetCursorPosY(row_y + std::max(0.0f, (frame_height - kSliderHeight) * 0.5f)); };
+    // Moved down within the row, an item would count the row's height from its own top and make
+    // the bar taller than its buttons: it counts only itself.
+    auto centred_on_row = [&] {
+        ImGui::GetCurrentWindow()->DC.CurrLineSize.y = 0.0f;
+        ImGui::SetCursorPosY(row_y + std::max(0.0f, (frame_height - kSliderHeight) * 0.5f));
+    };
     auto next_on_row = [&] {
         ImGui::SameLine();
         ImGui::SetCursorPosY(row_y);
