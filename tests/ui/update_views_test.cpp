@@ -179,6 +179,34 @@ TEST_F(UpdateViews, BannerTextsAndButtonsByStatus) {
     }
 }
 
+// However long the offered version, the message is cut and every button of the row stays inside.
+TEST_F(UpdateViews, ALongVersionNeverHidesTheBannersButtons) {
+    const std::string version(10000, '9');
+    app.release_notes = kNotes;
+    const std::vector<std::pair<UpdateStatus, std::vector<const char*>>> cases = {
+        {s::Available{version}, {"###banner-download", "###banner-whats-new", "###banner-later"}},
+        {s::Ready{version, "/tmp/setup.exe"}, {"###banner-update-now", "###banner-whats-new", "###banner-later"}},
+        {s::Downloading{version}, {"###banner-whats-new", "###banner-later"}},
+        {s::Blocked{version}, {"###banner-whats-new", "###banner-later"}},
+    };
+    for (const Language language : {Language::English, Language::Indonesian}) {
+        LanguageScope scope(language);
+        for (const auto& [status, buttons] : cases) {
+            app.update_status = status;
+            float last = 0.0f;
+            for (const char* name : buttons) {
+                SCOPED_TRACE(name);
+                const auto at = banner_button(name);
+                ASSERT_TRUE(at) << "not on the screen";
+                EXPECT_GT(at->x, last);
+                EXPECT_LT(at->x, 1200.0f - 10.0f);
+                last = at->x;
+            }
+            EXPECT_FLOAT_EQ(banner()->Size.x, 1200.0f);
+        }
+    }
+}
+
 TEST_F(UpdateViews, BannerButtonsAct) {
     app.update_status = s::Available{"1.3.0"};
     app.release_notes = kNotes;
