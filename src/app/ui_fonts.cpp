@@ -15,9 +15,9 @@ const ImFontAtlas* g_atlas = nullptr;  // the fonts belong to this atlas
 
 }  // namespace
 
-void install_ui_fonts(ImFontAtlas& atlas) {
+void install_ui_fonts(ImFontAtlas& atlas, const FontRegistry& registry) {
     g_atlas = &atlas;
-    for (size_t i = 0; i < kSizes.size(); ++i) g_fonts[i] = add_ui_font(atlas, kSizes[i]);
+    for (size_t i = 0; i < kSizes.size(); ++i) g_fonts[i] = add_ui_font(atlas, kSizes[i], registry);
     // The renderer may have put ImGui's own font first when it attached.
     if (ImGui::GetCurrentContext() != nullptr && ImGui::GetIO().Fonts == &atlas) ImGui::GetIO().FontDefault = g_fonts[0];
 }

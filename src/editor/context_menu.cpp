@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "core/language.h"
+#include "gui/menu_entry.h"
 
 namespace quorvel {
 
@@ -40,9 +41,7 @@ std::vector<ContextMenuEntry> context_menu_entries(bool has_selection, TableFlag
 void context_menu_item(ContextMenuChoice& slot, const std::string& label, const std::string& shortcut, bool enabled,
                        ContextMenuChoice choice) {
     ImGui::PushID(choice);
-    // "##" keeps the label text from being read as an ImGui id.
-    const std::string shown = label + "##item";
-    if (ImGui::MenuItem(shown.c_str(), shortcut.empty() ? nullptr : shortcut.c_str(), false, enabled)) {
+    if (menu_entry(label, shortcut, enabled)) {
         slot = choice;
         ImGui::CloseCurrentPopup();
     }

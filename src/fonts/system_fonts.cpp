@@ -2,6 +2,7 @@
 
 #include "core/files.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <mutex>
 
+#include "core/ascii.h"
 #include "gui/font_files.h"
 
 namespace quorvel {
@@ -79,24 +81,34 @@ std::optional<std::string_view> metric_stand_in(std::string_view family) {
     return std::nullopt;
 }
 
+namespace {
+
+// fontconfig's answer for the family, taken only when it is that family in the weight and slant asked for.
+std::optional<FontFile> fontconfig_face(std::string_view family, bool bold, bool italic) {
+    auto m = match_font_file(family, bold, italic);
+    if (!m || !match_has_family(*m, family)) return std::nullopt;
+    if (bold ? !m->bold : !m->regular_weight) return std::nullopt;
+    if (m->italic != italic) return std::nullopt;
+    auto bytes = read_file_as_bytes(m->path);
+    const auto index = static_cast<unsigned>(m->index);
+    if (!bytes || !is_drawable_font(*bytes, index)) return std::nullopt;
+    return FontFile{std::move(*bytes), index};
+}
+
+}  // namespace
+
 FontLoader fontconfig_font_loader() {
     return [](std::string_view family, int variant, std::string_view file_name) -> std::optional<FontFile> {
         if (file_name.empty()) return std::nullopt;  // the face does not exist in this family
         const bool bold = variant & 1, italic = variant & 2;
-        auto try_family = [&](std::string_view name) -> std::optional<FontFile> {
-            auto m = match_font_file(name, bold, italic);
-            if (!m || !match_has_family(*m, name)) return std::nullopt;
-            if (bold ? !m->bold : !m->regular_weight) return std::nullopt;
-            if (m->italic != italic) return std::nullopt;
-            auto bytes = read_file_as_bytes(m->path);
-            const auto index = static_cast<unsigned>(m->index);
-            if (!bytes || !is_drawable_font(*bytes, index)) return std::nullopt;
-            return FontFile{std::move(*bytes), index};
-        };
-        if (auto f = try_family(family)) return f;
-        if (auto stand_in = metric_stand_in(family)) return try_family(*stand_in);
+        if (auto f = fontconfig_face(family, bold, italic)) return f;
+        if (auto stand_in = metric_stand_in(family)) return fontconfig_face(*stand_in, bold, italic);
         return std::nullopt;
     };
+}
+
+UiFaceLoader fontconfig_ui_face_loader() {
+    return [](std::string_view family, int variant) { return fontconfig_face(family, variant & 1, variant & 2); };
 }
 
 FontLoader system_font_loader() {
@@ -104,20 +116,37 @@ FontLoader system_font_loader() {
     return fontconfig_font_loader();
 }
 
-std::vector<LoadedFontFamily> register_system_fonts(FontRegistry& registry, const FontLoader& loader) {
+std::vector<LoadedFontFamily> register_system_fonts(FontRegistry& registry, const FontLoader& loader,
+                                                    const UiFaceLoader& ui_stand_in) {
     auto add = [&](const std::string& name, std::optional<FontFile> file) -> bool {
         if (!file) return false;
         auto bytes = std::make_shared<const std::vector<uint8_t>>(std::move(file->bytes));
         return registry.add_font_data(name, std::move(bytes), file->index).has_value();
     };
+    // Registers the four variant families of a loaded face set, each with the fallback list.
+    auto set_variants = [&](std::string_view family, const std::array<bool, 4>& has,
+                            const std::vector<std::string>& fallback) {
+        std::array<FontFamily, 4> faces;
+        for (int v = 0; v < 4; ++v) {
+            const int chosen = has[v] ? v : (v == 3 && has[1]) ? 1 : 0;
+            std::vector<std::string> names{variant_name(family, chosen)};
+            names.insert(names.end(), fallback.begin(), fallback.end());
+            faces[v] = registry.set_family(variant_name(family, v), std::move(names));
+        }
+        return faces;
+    };
+
+    // The defaults as they were before an earlier run put an interface face in front of them.
+    const std::string segoe_face = variant_name("Segoe UI", 0);
+    const std::string stand_in_face = variant_name(kUiStandInFamily, 0);
+    std::vector<std::string> defaults;
+    for (auto& n : registry.family_font_names(FontFamily::proportional()))
+        if (n != segoe_face && n != stand_in_face) defaults.push_back(std::move(n));
 
     std::vector<std::string> fallback;
     const std::string symbol(kSymbolFontName);
     if (add(symbol, loader(kSymbolFontName, 0, kSymbolFontFile))) fallback.push_back(symbol);
-    // The defaults as they were before a Segoe UI face was put in front of them by an earlier run.
-    const std::string ui_face = variant_name("Segoe UI", 0);
-    for (auto& n : registry.family_font_names(FontFamily::proportional()))
-        if (n != ui_face) fallback.push_back(std::move(n));
+    fallback.insert(fallback.end(), defaults.begin(), defaults.end());
 
     std::vector<LoadedFontFamily> loaded;
     for (const SystemFontTable& row : system_font_table) {
@@ -127,25 +156,37 @@ std::vector<LoadedFontFamily> register_system_fonts(FontRegistry& registry, cons
         LoadedFontFamily fam;
         fam.name = row.family;
         fam.has_face = has;
-        for (int v = 0; v < 4; ++v) {
-            const int chosen = has[v] ? v : (v == 3 && has[1]) ? 1 : 0;
-            std::vector<std::string> names{variant_name(row.family, chosen)};
-            names.insert(names.end(), fallback.begin(), fallback.end());
-            fam.faces[v] = registry.set_family(variant_name(row.family, v), std::move(names));
-        }
+        fam.faces = set_variants(row.family, has, fallback);
         loaded.push_back(fam);
     }
 
-    for (const LoadedFontFamily& fam : loaded) {
-        if (fam.name == "Segoe UI") {
-            // The window's own texts use Segoe UI, falling back to the defaults.
-            auto names = registry.family_font_names(FontFamily::proportional());
-            const std::string first = variant_name(fam.name, 0);
-            if (names.empty() || names.front() != first) names.insert(names.begin(), first);
-            registry.set_family_fonts(FontFamily::proportional(), std::move(names));
+    // The window's own texts use Segoe UI, else the stand-in, falling back to the defaults.
+    const bool has_segoe =
+        std::any_of(loaded.begin(), loaded.end(), [](const LoadedFontFamily& f) { return f.name == "Segoe UI"; });
+    std::optional<std::string> ui_face;
+    if (has_segoe) {
+        ui_face = segoe_face;
+    } else if (ui_stand_in) {
+        std::array<bool, 4> has{};
+        for (int v = 0; v < 4; ++v) has[v] = add(variant_name(kUiStandInFamily, v), ui_stand_in(kUiStandInFamily, v));
+        if (has[0]) {
+            set_variants(kUiStandInFamily, has, fallback);
+            ui_face = stand_in_face;
         }
     }
+    if (ui_face) {
+        std::vector<std::string> names{*ui_face};
+        names.insert(names.end(), defaults.begin(), defaults.end());
+        registry.set_family_fonts(FontFamily::proportional(), std::move(names));
+    }
     return loaded;
+}
+
+std::optional<FontFamily> ui_face_family(std::span<const LoadedFontFamily> loaded, int variant,
+                                         const FontRegistry& registry) {
+    const bool has_segoe = std::any_of(loaded.begin(), loaded.end(),
+                                       [](const LoadedFontFamily& f) { return ascii_iequal(f.name, "Segoe UI"); });
+    return registry.find_family(variant_name(has_segoe ? "Segoe UI" : kUiStandInFamily, variant));
 }
 
 namespace {
@@ -183,7 +224,7 @@ std::span<const LoadedFontFamily> loaded_font_families() {
 void load_system_fonts() {
     FontRegistry& registry = FontRegistry::global();
     registry.add_default_fonts();
-    set_loaded_font_families(register_system_fonts(registry, system_font_loader()));
+    set_loaded_font_families(register_system_fonts(registry, system_font_loader(), fontconfig_ui_face_loader()));
 }
 
 }  // namespace quorvel

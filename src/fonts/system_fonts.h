@@ -61,12 +61,28 @@ FontLoader fontconfig_font_loader();
 // The fonts folder when WINDIR is set, fontconfig otherwise.
 FontLoader system_font_loader();
 
+// Gives a face of an interface family by variant; fontconfig finds it by family, weight and slant.
+using UiFaceLoader = std::function<std::optional<FontFile>(std::string_view family, int variant)>;
+UiFaceLoader fontconfig_ui_face_loader();
+
+// The window's own texts without Segoe UI: a humanist sans with all four faces, registered as
+// "Noto Sans#v" beside the document families (never in the loaded table, so documents ignore it).
+inline constexpr std::string_view kUiStandInFamily = "Noto Sans";
+
 // The family that stands in for a Windows family on this system, if any ("Calibri" -> "Carlito").
 std::optional<std::string_view> metric_stand_in(std::string_view family);
 
 // Registers the symbol fallback and every table family whose regular face loads; gives the
-// loaded families in table order. The registry's default families must be filled first.
-std::vector<LoadedFontFamily> register_system_fonts(FontRegistry& registry, const FontLoader& loader);
+// loaded families in table order. Segoe UI, or else the stand-in from `ui_stand_in`, leads the
+// default proportional family that the window's texts use. The registry's default families must
+// be filled first.
+std::vector<LoadedFontFamily> register_system_fonts(FontRegistry& registry, const FontLoader& loader,
+                                                    const UiFaceLoader& ui_stand_in = {});
+
+// The window's own family in a variant: Segoe UI's when it is loaded, else the stand-in's when
+// it was registered; none otherwise.
+std::optional<FontFamily> ui_face_family(std::span<const LoadedFontFamily> loaded, int variant,
+                                         const FontRegistry& registry = FontRegistry::global());
 
 // Start-up step: default fonts, then the system families into the global registry, then the
 // process-wide table (set once; a second call keeps the first table).

@@ -15,6 +15,7 @@ namespace {
 constexpr uint32_t kDarkText = 0x1F2328;
 constexpr uint32_t kMutedText = 0x6A737D;
 constexpr uint32_t kAccent = 0x1B6EC2;
+constexpr float kTooltipGap = 4.0f;
 
 float centred_x(float width) {
     const float avail = ImGui::GetContentRegionAvail().x;
@@ -59,6 +60,15 @@ bool centred_link(size_t index, const std::string& text, const std::string& tool
     if (hovered) {
         list->AddLine(ImVec2(pos.x, pos.y + size.y), ImVec2(pos.x + size.x, pos.y + size.y), rgb32(kAccent));
         ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+        // Under the link, centred on it (over it when the window ends first), never on the link
+        // itself beside the pointer, where the toolkit would put it.
+        const ImGuiStyle& style = ImGui::GetStyle();
+        const float tooltip_height = ImGui::GetTextLineHeight() + style.WindowPadding.y * 2.0f;
+        const float below = pos.y + size.y + kTooltipGap;
+        const ImGuiViewport* viewport = ImGui::GetMainViewport();
+        const bool fits_below = below + tooltip_height <= viewport->WorkPos.y + viewport->WorkSize.y;
+        ImGui::SetNextWindowPos(ImVec2(pos.x + size.x * 0.5f, fits_below ? below : pos.y - kTooltipGap),
+                                ImGuiCond_Always, ImVec2(0.5f, fits_below ? 0.0f : 1.0f));
         ImGui::BeginTooltip();
         ImGui::TextUnformatted(tooltip.c_str());
         ImGui::EndTooltip();
@@ -140,9 +150,10 @@ void show_central_area(App& app, ShellContext& context, std::vector<Command>& co
     }
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::BeginChild("##start", ImVec2(0, 0), false, ImGuiWindowFlags_NoBackground);
+    // Only the page itself has no padding: the links' tooltips keep the style's.
+    ImGui::PopStyleVar();
     if (auto command = show_start_page(app.recent_files)) commands.push_back(std::move(*command));
     ImGui::EndChild();
-    ImGui::PopStyleVar();
 }
 
 }  // namespace quorvel

@@ -109,12 +109,16 @@ std::string comments_title(size_t count) {
 }
 
 void show_comments_header(const std::vector<CommentCard>& cards, std::vector<Command>& commands) {
-    ImGui::AlignTextToFramePadding();
-    strong_text(comments_title(cards.size()));
+    // The close button first, from the right end; the title gets what is left, cut with "…".
     const ImGuiStyle& style = ImGui::GetStyle();
     const float button_width = ImGui::CalcTextSize(kCloseGlyph).x + style.FramePadding.x * 2.0f;
+    const float row_left = ImGui::GetCursorPosX();
+    const float button_x = std::max(row_left, ImGui::GetContentRegionMax().x - button_width);
+    const std::string title = fit_text(comments_title(cards.size()), button_x - style.ItemSpacing.x - row_left);
+    ImGui::AlignTextToFramePadding();
+    strong_text(title);
     ImGui::SameLine();
-    ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), ImGui::GetContentRegionMax().x - button_width));
+    ImGui::SetCursorPosX(button_x);
     if (ImGui::Button("\u2716###sembunyikan-komentar")) commands.push_back(cmd::ToggleCommentsPanel{});
     hover_tooltip(tr("Hide the panel (View menu)", "Sembunyikan panel (menu Tampilan)"));
 }
@@ -141,11 +145,16 @@ void show_comment_card_body(const CommentCard& card, float width, std::vector<Co
     }
     ImGui::PopTextWrapPos();
 
+    // The buttons stay whole: Delete goes under Go to when the card is too narrow for both.
+    const char* delete_label = tr("Delete###hapus", "Hapus###hapus");
     if (card.anchored) {
         if (ImGui::Button(tr("Go to###tuju", "Tuju###tuju"))) commands.push_back(cmd::SelectComment{card.id});
-        ImGui::SameLine();
+        const float delete_width =
+            ImGui::CalcTextSize(delete_label, nullptr, true).x + ImGui::GetStyle().FramePadding.x * 2.0f;
+        if (ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x + delete_width <= right_screen)
+            ImGui::SameLine();
     }
-    if (ImGui::Button(tr("Delete###hapus", "Hapus###hapus"))) commands.push_back(cmd::DeleteComment{card.id});
+    if (ImGui::Button(delete_label)) commands.push_back(cmd::DeleteComment{card.id});
 }
 
 void show_comment_cards(const std::vector<CommentCard>& cards, std::optional<uint16_t> current,

@@ -8,7 +8,7 @@
 namespace quorvel {
 
 void begin_edge_panel(const PanelLayout& room, PanelEdge edge, const char* id, const PanelFrame& frame,
-                      ImGuiWindowFlags extra) {
+                      ImGuiWindowFlags extra, std::optional<float> content_height) {
     const float width = std::max(1.0f, room.max.x - room.min.x);
     // A bottom panel hangs from the room's lower edge by its own height of this frame.
     if (edge == PanelEdge::Top) {
@@ -18,6 +18,8 @@ void begin_edge_panel(const PanelLayout& room, PanelEdge edge, const char* id, c
     }
     ImGui::SetNextWindowSize(ImVec2(width, 0.0f));
     ImGui::SetNextWindowSizeConstraints(ImVec2(width, kMinPanelHeight), ImVec2(width, FLT_MAX));
+    if (content_height)
+        ImGui::SetNextWindowContentSize(ImVec2(0.0f, frame.margin_top + *content_height + frame.margin_bottom));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(frame.margin_left, 0.0f));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, frame.stroke_width);

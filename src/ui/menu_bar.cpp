@@ -7,6 +7,7 @@
 
 #include "app/file_paths.h"
 #include "core/language.h"
+#include "gui/menu_entry.h"
 #include "ui/edge_panel.h"
 #include "ui/format_menu.h"
 #include "ui/widgets.h"
@@ -20,35 +21,6 @@ void push_entry(std::vector<Command>& commands, const Command& command) {
     commands.push_back(command);
     // Closes the menu with every submenu, not only the innermost one.
     ImGui::CloseCurrentPopup();
-}
-
-// A menu button over text drawn as given (titles and paths may hold anything), with the
-// shortcut at the right end in the weak text colour.
-bool menu_button(std::string_view label, std::string_view shortcut, bool enabled) {
-    const ImGuiStyle& style = ImGui::GetStyle();
-    const char* label_end = label.data() + label.size();
-    const ImVec2 label_size = ImGui::CalcTextSize(label.data(), label_end, false);
-    const float shortcut_width =
-        shortcut.empty() ? 0.0f : ImGui::CalcTextSize(shortcut.data(), shortcut.data() + shortcut.size(), false).x;
-    const float gap = shortcut.empty() ? 0.0f : style.ItemSpacing.x * 4.0f;
-    const float height = std::max(label_size.y, ImGui::GetTextLineHeight());
-    const ImVec2 pos = ImGui::GetCursorScreenPos();
-
-    ImGui::BeginDisabled(!enabled);
-    const auto flags = static_cast<ImGuiSelectableFlags>(ImGuiSelectableFlags_SpanAvailWidth |
-                                                         ImGuiSelectableFlags_SelectOnRelease |
-                                                         ImGuiSelectableFlags_DontClosePopups);
-    const bool clicked = ImGui::Selectable("##entry", false, flags, ImVec2(label_size.x + gap + shortcut_width, height));
-    ImDrawList* list = ImGui::GetWindowDrawList();
-    list->AddText(pos, ImGui::GetColorU32(ImGuiCol_Text), label.data(), label_end);
-    if (!shortcut.empty()) {
-        const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
-        const float x = std::max(pos.x + label_size.x + gap, right - shortcut_width);
-        list->AddText(ImVec2(x, pos.y), ImGui::GetColorU32(ImGuiCol_TextDisabled), shortcut.data(),
-                      shortcut.data() + shortcut.size());
-    }
-    ImGui::EndDisabled();
-    return clicked && enabled;
 }
 
 std::string with_id(std::string_view title, std::string_view id) {
@@ -303,7 +275,7 @@ std::vector<MenuEntry> help_menu_entries() {
 
 bool menu_item(std::vector<Command>& commands, std::string_view label, std::string_view shortcut, bool enabled,
                const Command& command) {
-    if (!menu_button(label, shortcut, enabled)) return false;
+    if (!menu_entry(label, shortcut, enabled)) return false;
     push_entry(commands, command);
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "app/date_number_text.h"
 #include "core/language.h"
@@ -26,15 +27,34 @@ float button_width(const char* label) {
     return ImGui::CalcTextSize(label, nullptr, true).x + ImGui::GetStyle().FramePadding.x * 2.0f;
 }
 
-void bar_text(uint32_t color, std::string_view text) {
-    FontScope font(kStatusTextSize);
-    ImGui::AlignTextToFramePadding();
-    text_colored(color, text);
-}
+// The bar's texts left to right, each cut with "…" where the room before the zoom controls ends.
+class BarTexts {
+public:
+    explicit BarTexts(float limit_x) : limit_x_(limit_x) {}
 
-void muted_then_dot(std::string_view text) {
-    bar_text(kMutedText, text);
-    ImGui::SameLine();
+    void add(uint32_t color, std::string_view text) {
+        if (full_) return;
+        FontScope font(kStatusTextSize);
+        if (items_++ > 0) ImGui::SameLine();
+        const float room = limit_x_ - ImGui::GetCursorPosX();
+        const std::string shown = fit_text(text, room);
+        if (shown.size() < text.size()) full_ = true;
+        if (shown.empty()) return;
+        ImGui::AlignTextToFramePadding();
+        text_colored(color, shown);
+    }
+
+private:
+    float limit_x_;
+    int items_ = 0;
+    bool full_ = false;
+};
+
+// Gives the row a button's height even when it holds only text or nothing, so that the bar is
+// as tall with no tab open as with one.
+void row_of_button_height() {
+    ImGui::Dummy(ImVec2(0.0f, ImGui::GetFrameHeight()));
+    ImGui::SameLine(0.0f, 0.0f);
 }
 
 }  // namespace
@@ -113,22 +133,41 @@ void zoom_presets_popup(float zoom, std::vector<Command>& commands) {
     }
 }
 
-void show_zoom_controls(const Doc& doc, std::vector<Command>& commands) {
-    const ImGuiStyle& style = ImGui::GetStyle();
-    const std::string page_width = std::string(tr("Page width", "Lebar halaman")) + "###page-width";
+namespace {
+
+struct ZoomLabels {
+    std::string page_width = std::string(tr("Page width", "Lebar halaman")) + "###page-width";
     const char* plus = "+###zoom-in";
     const char* minus = "\u2212###zoom-out";
-    const float total = kComboWidth + button_width(minus) + kSliderWidth + button_width(plus) +
-                        button_width(page_width.c_str()) + style.ItemSpacing.x * 4.0f;
+};
+
+float zoom_controls_width(const ZoomLabels& labels) {
+    return kComboWidth + button_width(labels.minus) + kSliderWidth + button_width(labels.plus) +
+           button_width(labels.page_width.c_str()) + ImGui::GetStyle().ItemSpacing.x * 4.0f;
+}
+
+}  // namespace
+
+void show_zoom_controls(const Doc& doc, std::vector<Command>& commands) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const ZoomLabels labels;
+    const std::string& page_width = labels.page_width;
+    const char* plus = labels.plus;
+    const char* minus = labels.minus;
     // Laid out from the right end; left to right they read %, −, slider, +, Page width.
     const float right = ImGui::GetWindowContentRegionMax().x;
     ImGui::SameLine();
-    ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), right - total));
+    ImGui::SetCursorPosX(std::max(ImGui::GetCursorPosX(), right - zoom_controls_width(labels)));
 
     const float row_y = ImGui::GetCursorPosY();
     const float frame_height = ImGui::GetFrameHeight();
     // The drop-down and the slider are 16 high, centred on the row of 22-point buttons.
-    auto centred_on_row = [&] { ImGui::SetCursorPosY(row_y + std::max(0.0f, (frame_height - kSliderHeight) * 0.5f)); };
+    // Moved down within the row, an item would count the row's height from its own top and make
+    // the bar taller than its buttons: it counts only itself.
+    auto centred_on_row = [&] {
+        ImGui::GetCurrentWindow()->DC.CurrLineSize.y = 0.0f;
+        ImGui::SetCursorPosY(row_y + std::max(0.0f, (frame_height - kSliderHeight) * 0.5f));
+    };
     auto next_on_row = [&] {
         ImGui::SameLine();
         ImGui::SetCursorPosY(row_y);
@@ -171,21 +210,25 @@ void show_zoom_controls(const Doc& doc, std::vector<Command>& commands) {
 
 void show_status_bar(std::vector<Doc>& tabs, size_t active, const std::optional<std::string>& status,
                      std::vector<Command>& commands) {
+    row_of_button_height();
+    const float right = ImGui::GetWindowContentRegionMax().x;
     if (active >= tabs.size()) {
-        if (status) bar_text(kAccent, *status);
+        BarTexts texts(right);
+        if (status) texts.add(kAccent, *status);
         return;
     }
     Doc& doc = tabs[active];
     const TextCounts counts = document_counts(doc);
-    muted_then_dot(page_text(caret_page(doc)));
-    muted_then_dot(kDot);
-    muted_then_dot(words_text(counts.words));
-    muted_then_dot(kDot);
-    bar_text(kMutedText, characters_text(counts.characters));
+    // The zoom controls keep their room at the right end; the texts get what is left of it.
+    BarTexts texts(right - zoom_controls_width(ZoomLabels{}) - ImGui::GetStyle().ItemSpacing.x);
+    texts.add(kMutedText, page_text(caret_page(doc)));
+    texts.add(kMutedText, kDot);
+    texts.add(kMutedText, words_text(counts.words));
+    texts.add(kMutedText, kDot);
+    texts.add(kMutedText, characters_text(counts.characters));
     if (status) {
-        ImGui::SameLine();
-        muted_then_dot(kDot);
-        bar_text(kAccent, *status);
+        texts.add(kMutedText, kDot);
+        texts.add(kAccent, *status);
     }
     show_zoom_controls(doc, commands);
 }

@@ -1,6 +1,7 @@
 #include "ui/tab_strip.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <fmt/format.h>
 #include <imgui.h>
@@ -144,25 +145,66 @@ std::string warnings_sentence(const std::vector<std::string>& labels) {
         joined);
 }
 
-void show_warnings_strip(const std::vector<std::string>& labels, bool nested_tables, bool& dismissed) {
-    const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+namespace {
+
+// The strip's contents and where they go at a width, worked out before they are drawn so that the
+// panel takes this frame's height at once, not the last frame's (after a resize its text wraps anew).
+struct WarningsLayout {
+    std::string sentence;
+    const char* note = nullptr;  // the nested-tables note, when shown
+    std::string button;          // the button's label with its id
+    bool button_beside = false;  // the button stands beside the last text, on its baseline
+    float height = 0;            // from the first line's top to the last item's bottom
+};
+
+// Heights follow the toolkit's line rules: a line aligned to the frame padding is at least a
+// button tall and holds its text one padding down; lines stand the item spacing apart.
+WarningsLayout warnings_layout(const std::vector<std::string>& labels, bool nested_tables, float width) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    WarningsLayout layout;
+    layout.sentence = warnings_sentence(labels);
+    if (nested_tables)
+        layout.note = tr("The text of an inner table is kept in its outer cell.",
+                         "Isi tabel bagian dalam tetap ada di sel luarnya.");
+    layout.button = std::string(tr("Understood", "Mengerti")) + "###understood";
+    auto wrapped = [&](std::string_view text) {
+        return ImGui::CalcTextSize(text.data(), text.data() + text.size(), false, std::max(width, 1.0f));
+    };
+    const ImVec2 sentence = wrapped(layout.sentence);
+    float top = 0.0f;  // of the last text's line
+    ImVec2 last = sentence;
+    if (layout.note) {
+        top = std::floor(sentence.y + style.ItemSpacing.y);
+        last = wrapped(layout.note);
+    }
+    const float frame = ImGui::GetFrameHeight();
+    const float last_line = std::max(frame, last.y + style.FramePadding.y);
+    const float button_width = ImGui::CalcTextSize(layout.button.c_str(), nullptr, true).x + style.FramePadding.x * 2.0f;
+    layout.button_beside = last.x + style.ItemSpacing.x + button_width <= width;
+    layout.height = top + last_line;
+    if (!layout.button_beside) layout.height = std::floor(layout.height + style.ItemSpacing.y) + frame;
+    return layout;
+}
+
+void draw_warnings_strip(const WarningsLayout& layout, bool& dismissed) {
     ImGui::PushTextWrapPos(ImGui::GetWindowContentRegionMax().x);
-    const std::string sentence = warnings_sentence(labels);
     // The button may stand beside the last text: that text sits on the button's baseline.
-    if (!nested_tables) ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted(sentence.data(), sentence.data() + sentence.size());
-    if (nested_tables) {
+    if (!layout.note) ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(layout.sentence.data(), layout.sentence.data() + layout.sentence.size());
+    if (layout.note) {
         ImGui::AlignTextToFramePadding();
-        text_colored(kMutedText, tr("The text of an inner table is kept in its outer cell.",
-                                    "Isi tabel bagian dalam tetap ada di sel luarnya."));
+        text_colored(kMutedText, layout.note);
     }
     ImGui::PopTextWrapPos();
-    const std::string button = std::string(tr("Understood", "Mengerti")) + "###understood";
-    const float button_width =
-        ImGui::CalcTextSize(button.c_str(), nullptr, true).x + ImGui::GetStyle().FramePadding.x * 2.0f;
-    const float after = ImGui::GetItemRectMax().x + ImGui::GetStyle().ItemSpacing.x;
-    if (after + button_width <= right) ImGui::SameLine();
-    if (ImGui::Button(button.c_str())) dismissed = true;
+    if (layout.button_beside) ImGui::SameLine();
+    if (ImGui::Button(layout.button.c_str())) dismissed = true;
+}
+
+}  // namespace
+
+void show_warnings_strip(const std::vector<std::string>& labels, bool nested_tables, bool& dismissed) {
+    const float width = ImGui::GetWindowContentRegionMax().x - ImGui::GetCursorPosX();
+    draw_warnings_strip(warnings_layout(labels, nested_tables, width), dismissed);
 }
 
 void show_warnings_strip_panel(PanelLayout& room, Doc& doc) {
@@ -172,8 +214,10 @@ void show_warnings_strip_panel(PanelLayout& room, Doc& doc) {
     frame.margin_top = 5;
     frame.margin_bottom = 5;
     frame.fill = kWarningsFill;
-    begin_edge_panel(room, PanelEdge::Top, "##quorvel-warnings", frame);
-    show_warnings_strip(warnings_strip_labels(doc), has_nested_tables_warning(doc), doc.warnings_dismissed);
+    const float width = room.max.x - room.min.x - frame.margin_left - frame.margin_right;
+    const WarningsLayout layout = warnings_layout(warnings_strip_labels(doc), has_nested_tables_warning(doc), width);
+    begin_edge_panel(room, PanelEdge::Top, "##quorvel-warnings", frame, 0, layout.height);
+    draw_warnings_strip(layout, doc.warnings_dismissed);
     end_edge_panel(room, PanelEdge::Top, frame);
 }
 

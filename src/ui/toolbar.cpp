@@ -25,6 +25,20 @@ constexpr float kRowHeight = kToolbarButtonSize;
 constexpr ImU32 kLetterInk = IM_COL32(0x4A, 0x52, 0x5C, 0xFF);
 constexpr Color32 kLetterInk32 = rgba(0x4A, 0x52, 0x5C);
 
+constexpr float kLetterSize = 15.0f;
+constexpr float kComboInset = 5.0f;  // text from the left edge, arrow from the right edge
+constexpr float kComboArrowWidth = 7.0f;
+constexpr float kComboArrowGap = 2.0f;
+
+// The toolkit sizes a font by its row height, the shaper by its em: B and I take the em at which
+// their face's row is as tall as U's and S's letters at 15.
+float letter_em_size(FontFamily family) {
+    const auto faces = FontRegistry::global().faces(family);
+    if (faces.empty()) return kLetterSize;
+    const float row = faces.front()->height(1.0f);
+    return row > 0.0f ? kLetterSize / row : kLetterSize;
+}
+
 bool contains(ImVec2 min, ImVec2 max, ImVec2 p) { return p.x >= min.x && p.x < max.x && p.y >= min.y && p.y < max.y; }
 
 // A left-to-right row whose items are centred on a 26-high line, 2 apart.
@@ -63,6 +77,16 @@ private:
     int items_ = 0;
 };
 
+}  // namespace
+
+ComboTextRoom toolbar_combo_text_room(float width) {
+    // The arrow stands in the right padding, so a list as narrow as the size list keeps room for "10.5".
+    const float arrow_left = width - kComboInset - kComboArrowWidth;
+    return ComboTextRoom{kComboInset, arrow_left - kComboArrowGap, arrow_left};
+}
+
+namespace {
+
 // A combo box whose button shows `text` as it is (drawn, never read as a label or format).
 template <class Content>
 void toolbar_combo(ToolbarRow& row, const char* id, float width, const std::string& text, const char* tooltip,
@@ -75,14 +99,14 @@ void toolbar_combo(ToolbarRow& row, const char* id, float width, const std::stri
     const float h = ImGui::GetFrameHeight();
     // A small arrow of our own leaves the narrow lists room for their text.
     const bool open = ImGui::BeginCombo(id, nullptr, ImGuiComboFlags_HeightLarge | ImGuiComboFlags_NoArrowButton);
-    constexpr float kArrowWidth = 7.0f;
-    const float arrow_x = p.x + width - pad.x - kArrowWidth;
-    list->PushClipRect(ImVec2(p.x + pad.x, p.y), ImVec2(arrow_x - 2.0f, p.y + h), true);
-    list->AddText(ImVec2(p.x + pad.x, p.y + pad.y), ImGui::GetColorU32(ImGuiCol_Text), text.c_str());
+    const ComboTextRoom room = toolbar_combo_text_room(width);
+    list->PushClipRect(ImVec2(p.x + room.text_left, p.y), ImVec2(p.x + room.text_right, p.y + h), true);
+    list->AddText(ImVec2(p.x + room.text_left, p.y + pad.y), ImGui::GetColorU32(ImGuiCol_Text), text.c_str());
     list->PopClipRect();
     const float cy = p.y + h * 0.5f;
-    list->AddTriangleFilled(ImVec2(arrow_x, cy - 1.5f), ImVec2(arrow_x + kArrowWidth, cy - 1.5f),
-                            ImVec2(arrow_x + kArrowWidth * 0.5f, cy + 2.5f), rgb32(0x4A525C));
+    const float arrow_x = p.x + room.arrow_left;
+    list->AddTriangleFilled(ImVec2(arrow_x, cy - 1.5f), ImVec2(arrow_x + kComboArrowWidth, cy - 1.5f),
+                            ImVec2(arrow_x + kComboArrowWidth * 0.5f, cy + 2.5f), rgb32(0x4A525C));
     if (open) {
         content();
         ImGui::EndCombo();
@@ -100,22 +124,17 @@ void letter_button(std::vector<Command>& commands, uint8_t style, bool selected,
     const ImVec2 centre((r.min.x + r.max.x) * 0.5f, (r.min.y + r.max.y) * 0.5f);
     ImDrawList& list = *ImGui::GetWindowDrawList();
 
-    // Bold and italic take Segoe UI's own faces when that family is loaded.
+    // Bold and italic take the interface family's own faces (Segoe UI's, or its stand-in's).
     std::optional<FontFamily> family;
-    if (style <= 1 && painting.atlas != nullptr && painting.textures != nullptr) {
-        const auto families = loaded_font_families();
-        const bool has_segoe = std::any_of(families.begin(), families.end(), [](const LoadedFontFamily& f) {
-            return font_names_match(f.name, "Segoe UI");
-        });
-        if (has_segoe) family = FontRegistry::global().find_family(style == 0 ? "Segoe UI#1" : "Segoe UI#2");
-    }
+    if (style <= 1 && painting.atlas != nullptr && painting.textures != nullptr)
+        family = ui_face_family(loaded_font_families(), style == 0 ? 1 : 2);
     ImVec2 text_min, text_max;
     if (family) {
         ShapeRequest request;
         request.text = letter;
         TextStyle ts;
         ts.family = *family;
-        ts.size_px = 15.0f;
+        ts.size_px = letter_em_size(*family);
         ts.color = kLetterInk32;
         request.sections.push_back(TextSection{0, 1, ts});
         const GalleyRef galley = shape(request);
@@ -125,10 +144,10 @@ void letter_button(std::vector<Command>& commands, uint8_t style, bool selected,
         painter.text(*galley, ImVec2(text_min.x - galley->min_x, text_min.y), kLetterInk32);
     } else {
         ImFont* font = ImGui::GetFont();
-        const ImVec2 extent = font->CalcTextSizeA(15.0f, FLT_MAX, 0.0f, letter);
+        const ImVec2 extent = font->CalcTextSizeA(kLetterSize, FLT_MAX, 0.0f, letter);
         text_min = ImVec2(centre.x - extent.x * 0.5f, centre.y - extent.y * 0.5f);
         text_max = ImVec2(text_min.x + extent.x, text_min.y + extent.y);
-        list.AddText(font, 15.0f, text_min, kLetterInk, letter);
+        list.AddText(font, kLetterSize, text_min, kLetterInk, letter);
     }
     if (style == 2) {
         list.AddLine(ImVec2(text_min.x, text_max.y - 2.0f), ImVec2(text_max.x, text_max.y - 2.0f), kLetterInk, 1.3f);

@@ -31,6 +31,14 @@ ToolbarState toolbar_state(App& app);
 // Two rows of 26-high items 4 apart.
 inline constexpr float kToolbarContentHeight = 26.0f * 2 + 4.0f;
 
+// Where a toolbar list's button of a width puts its text and arrow, from its left edge.
+struct ComboTextRoom {
+    float text_left = 0;
+    float text_right = 0;  // the text is clipped here
+    float arrow_left = 0;
+};
+ComboTextRoom toolbar_combo_text_room(float width);
+
 // Draws both rows into the current window at its cursor. With an atlas and a texture backend
 // the font list shows every name in its own font and B and I use the window font's faces.
 void show_toolbar(ToolbarState& state, const ListPainting& painting = {});

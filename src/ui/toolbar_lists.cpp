@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "app/date_number_text.h"
 #include "app/ui_fonts.h"
@@ -19,12 +20,18 @@
 namespace quorvel {
 namespace {
 
+// A selectable entry as wide as the list whose label, painted by the caller, takes `extent`: the
+// list grows to the widest label.
+bool list_entry(const char* id, bool selected, ImVec2 extent) {
+    return ImGui::Selectable(id, selected, ImGuiSelectableFlags_SpanAvailWidth, extent);
+}
+
 // A selectable row whose label is painted at a size of its own.
 bool sized_selectable(const char* id, const char* text, float size_px, ImU32 color, bool selected) {
     ImFont* font = ui_font(size_px);
     if (font == nullptr) font = ImGui::GetFont();
     const ImVec2 extent = font->CalcTextSizeA(size_px, FLT_MAX, 0.0f, text);
-    const bool clicked = ImGui::Selectable(id, selected, 0, extent);
+    const bool clicked = list_entry(id, selected, extent);
     ImGui::GetWindowDrawList()->AddText(font, size_px, ImGui::GetItemRectMin(), color, text);
     return clicked;
 }
@@ -110,14 +117,14 @@ void font_list_popup(const std::string& current, std::vector<Command>& commands,
             style.color = galley_color;
             request.sections.push_back(TextSection{0, name.size(), style});
             const GalleyRef galley = shape(request);
-            clicked = ImGui::Selectable("##huruf", selected, 0, ImVec2(galley->width(), galley->height()));
+            clicked = list_entry("##huruf", selected, ImVec2(galley->width(), galley->height()));
             Painter painter(*ImGui::GetWindowDrawList(), *painting.atlas, *painting.textures);
             const ImVec2 at = ImGui::GetItemRectMin();
             painter.text(*galley, ImVec2(at.x - galley->min_x, at.y), galley_color);
         } else {
             ImFont* font = ImGui::GetFont();
             const ImVec2 extent = font->CalcTextSizeA(14.0f, FLT_MAX, 0.0f, name.c_str());
-            clicked = ImGui::Selectable("##huruf", selected, 0, extent);
+            clicked = list_entry("##huruf", selected, extent);
             ImGui::GetWindowDrawList()->AddText(font, 14.0f, ImGui::GetItemRectMin(), text_color, name.c_str());
         }
         if (clicked) commands.push_back(cmd::SetFont{name});

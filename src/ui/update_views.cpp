@@ -36,6 +36,10 @@ bool button(const char* english, const char* indonesian, const char* id) {
     return ImGui::Button(label.c_str());
 }
 
+float button_width(const char* english, const char* indonesian) {
+    return ImGui::CalcTextSize(tr(english, indonesian)).x + ImGui::GetStyle().FramePadding.x * 2.0f;
+}
+
 bool strong_button(const char* english, const char* indonesian, const char* id) {
     ImGui::PushStyleColor(ImGuiCol_Text, rgb32(kStrongText));
     const bool clicked = button(english, indonesian, id);
@@ -82,30 +86,42 @@ void update_spinner() {
 void show_update_banner(const std::vector<Notes>& notes, const UpdateStatus& status, bool& dismissed,
                         UpdateViewClicks& clicks) {
     namespace s = update_status;
+    const ImGuiStyle& style = ImGui::GetStyle();
+    // The buttons keep their room; the message is cut with "…" to what is left of the row.
+    float buttons = button_width("Later", "Nanti");
+    if (!notes.empty()) buttons += style.ItemSpacing.x + button_width("What's new", "Apa yang baru");
+    if (std::holds_alternative<s::Available>(status)) {
+        buttons += style.ItemSpacing.x + button_width("Open the download page", "Buka halaman unduhan");
+    } else if (std::holds_alternative<s::Ready>(status)) {
+        buttons += style.ItemSpacing.x + button_width("Update now", "Perbarui sekarang");
+    }
+    auto message = [&](const std::string& text) {
+        const float room = ImGui::GetContentRegionMax().x - ImGui::GetCursorPosX() - style.ItemSpacing.x - buttons;
+        const std::string shown = fit_text(text, room);
+        ImGui::TextUnformatted(shown.data(), shown.data() + shown.size());
+    };
+
     ImGui::AlignTextToFramePadding();
     if (auto* d = std::get_if<s::Downloading>(&status)) {
         update_spinner();
         clicks.animating = true;
         ImGui::SameLine();
-        ImGui::TextUnformatted(with_version("Downloading Quorvel {}…", "Mengunduh Quorvel {}…", d->version).c_str());
+        message(with_version("Downloading Quorvel {}…", "Mengunduh Quorvel {}…", d->version));
     } else if (auto* a = std::get_if<s::Available>(&status)) {
-        ImGui::TextUnformatted(
-            with_version("Quorvel {} is available (you have {}).", "Quorvel {} tersedia (Anda memakai {}).", a->version)
-                .c_str());
+        message(with_version("Quorvel {} is available (you have {}).", "Quorvel {} tersedia (Anda memakai {}).",
+                             a->version));
         ImGui::SameLine();
         if (button("Open the download page", "Buka halaman unduhan", "banner-download")) clicks.download_page = true;
     } else if (auto* r = std::get_if<s::Ready>(&status)) {
-        ImGui::TextUnformatted(with_version("Quorvel {} is ready to install.", "Quorvel {} siap dipasang.", r->version).c_str());
+        message(with_version("Quorvel {} is ready to install.", "Quorvel {} siap dipasang.", r->version));
         ImGui::SameLine();
         if (strong_button("Update now", "Perbarui sekarang", "banner-update-now")) clicks.update_now = true;
     } else if (auto* b = std::get_if<s::Blocked>(&status)) {
-        ImGui::TextUnformatted(
-            with_version("Quorvel {} is available, but Smart App Control refuses its installer because it is not yet "
-                         "digitally signed. Version {} keeps working.",
-                         "Quorvel {} tersedia, tetapi Smart App Control menolak pemasangnya karena belum ditandatangani "
-                         "digital. Versi {} tetap bisa dipakai.",
-                         b->version)
-                .c_str());
+        message(with_version("Quorvel {} is available, but Smart App Control refuses its installer because it is not yet "
+                             "digitally signed. Version {} keeps working.",
+                             "Quorvel {} tersedia, tetapi Smart App Control menolak pemasangnya karena belum ditandatangani "
+                             "digital. Versi {} tetap bisa dipakai.",
+                             b->version));
     }
     if (!notes.empty()) {
         ImGui::SameLine();
@@ -128,7 +144,8 @@ void show_release_notes(const std::vector<Notes>& notes) {
 }
 
 void show_updates_window(const std::vector<Notes>& notes, bool checking, const std::optional<std::string>& info,
-                         const UpdateStatus& status, bool installer_started, UpdateViewClicks& clicks) {
+                         const UpdateStatus& status, bool installer_started, bool updates_off,
+                         UpdateViewClicks& clicks) {
     namespace s = update_status;
     const std::string* version = offered_version(status);
     if (version == nullptr) {
@@ -138,6 +155,9 @@ void show_updates_window(const std::vector<Notes>& notes, bool checking, const s
             ImGui::PushTextWrapPos(0.0f);
             ImGui::TextUnformatted(info->data(), info->data() + info->size());
             ImGui::PopTextWrapPos();
+        } else if (updates_off) {
+            ImGui::TextUnformatted(tr("Checking for updates is turned off in this copy.",
+                                      "Pemeriksaan pembaruan dimatikan di salinan ini."));
         }
         return;
     }
@@ -223,8 +243,9 @@ void draw_updates_window(App& app, ShellContext& context) {
     if (ImGui::Begin(title.c_str(), &open,
                      ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize |
                          ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings)) {
+        // Nobody takes the requests when the update thread was never started.
         show_updates_window(app.release_notes, app.update_checking, app.update_info, app.update_status,
-                            app.installer_started, clicks);
+                            app.installer_started, !app.update_request_tx.connected(), clicks);
     }
     ImGui::End();
     after_views(app, context, clicks);

@@ -25,9 +25,11 @@ void update_spinner();
 // The banner's row. "Later" sets `dismissed` at once.
 void show_update_banner(const std::vector<Notes>& notes, const UpdateStatus& status, bool& dismissed,
                         UpdateViewClicks& clicks);
-// The updates window's body, at least 420 wide.
+// The updates window's body, at least 420 wide. `updates_off`: this copy runs no update thread,
+// which an idle window with nothing else to say tells in one line.
 void show_updates_window(const std::vector<Notes>& notes, bool checking, const std::optional<std::string>& info,
-                         const UpdateStatus& status, bool installer_started, UpdateViewClicks& clicks);
+                         const UpdateStatus& status, bool installer_started, bool updates_off,
+                         UpdateViewClicks& clicks);
 // Every entry's heading and its lines in the current language.
 void show_release_notes(const std::vector<Notes>& notes);
 

@@ -1,8 +1,10 @@
 #include "ui/widgets.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "app/ui_fonts.h"
+#include "core/utf8.h"
 #include "ui/panels.h"
 
 namespace quorvel {
@@ -33,6 +35,36 @@ void text_colored(uint32_t rgb, std::string_view text) {
 void text_sized(float size, uint32_t rgb, std::string_view text) {
     FontScope font(size);
     text_colored(rgb, text);
+}
+
+std::string fit_text(std::string_view text, float max_width) {
+    auto width = [](std::string_view t) { return ImGui::CalcTextSize(t.data(), t.data() + t.size()).x; };
+    if (width(text) <= max_width) return std::string(text);
+    static constexpr std::string_view kEllipsis = "\u2026";
+    const float room = max_width - width(kEllipsis);
+    if (room < 0.0f) return {};
+    // Cuts only between code points; a malformed byte counts as one.
+    std::vector<size_t> cuts;
+    for (size_t i = 0; i < text.size();) {
+        cuts.push_back(i);
+        char32_t cp = 0;
+        const size_t n = decode_utf8_at(text, i, cp);
+        i += n == 0 ? 1 : n;
+    }
+    // The longest prefix that fits, found by halving: a longer prefix is never narrower.
+    size_t lo = 0, hi = cuts.size() - 1;  // cuts[lo] fits, cuts[hi + 1] (or the whole text) does not
+    while (lo < hi) {
+        const size_t mid = (lo + hi + 1) / 2;
+        if (width(text.substr(0, cuts[mid])) <= room) {
+            lo = mid;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    std::string out(text.substr(0, cuts[lo]));
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    out += kEllipsis;
+    return out;
 }
 
 void hover_tooltip(std::string_view text) {

@@ -2,6 +2,7 @@
 // Small drawing helpers shared by the bars and windows. Texts are drawn as given, never as an
 // ImGui format or label.
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include <imgui.h>
@@ -29,6 +30,9 @@ private:
 void text_colored(uint32_t rgb, std::string_view text);
 // Text at a font size, in a colour.
 void text_sized(float size, uint32_t rgb, std::string_view text);
+// The text as it is when it fits `max_width` in the current font, else its longest beginning
+// that fits with "…" after it; empty when not even "…" fits.
+std::string fit_text(std::string_view text, float max_width);
 // A tooltip for the last item while it is hovered, also when it is disabled.
 void hover_tooltip(std::string_view text);
 // Link-coloured text that reacts to clicks; underlined while hovered.

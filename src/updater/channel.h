@@ -52,6 +52,13 @@ public:
         return true;
     }
 
+    // True while a receiver is there to take what is sent.
+    bool connected() const {
+        if (!state_) return false;
+        std::lock_guard lock(state_->mutex);
+        return state_->receiver_alive;
+    }
+
     void reset() {
         if (!state_) return;
         {

@@ -388,6 +388,44 @@ TEST_F(PageEditorTest, OpenContextMenuTakesTheKeysAndEscapeClosesIt) {
     EXPECT_NE(texts(doc.content), before);
 }
 
+// Each shortcut text stands well apart from its label, the widest entry's too, in both languages.
+TEST(ContextMenu, ShortcutsStandWellApartFromTheLabels) {
+    ImGuiHarness imgui;
+    ImGui::GetStyle().AntiAliasedLinesUseTex = false;  // only glyphs sample the atlas away from white
+    for (const Language language : {Language::English, Language::Indonesian}) {
+        set_ui_language(language);
+        bool last_frame = false;
+        auto body = [&last_frame] {
+            // An auto-sized window, as a popup is: the widest entry decides the width.
+            ImGui::Begin("menu", nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings);
+            const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
+            const float gap = ImGui::GetStyle().ItemSpacing.x * 4.0f;
+            ContextMenuChoice slot = kChoiceNone;
+            for (const ContextMenuEntry& e : context_menu_entries(true, std::nullopt)) {
+                ImDrawList& list = *ImGui::GetWindowDrawList();
+                const int first = list.VtxBuffer.Size;
+                const float left = ImGui::GetCursorScreenPos().x;
+                context_menu_item(slot, e.label, e.shortcut, e.enabled, e.choice);
+                const float label_end = left + ImGui::CalcTextSize(e.label.c_str()).x;
+                float shortcut_start = 1e9f;
+                for (int i = first; i < list.VtxBuffer.Size; ++i) {
+                    const ImDrawVert& v = list.VtxBuffer[i];
+                    if (v.uv.x == white.x && v.uv.y == white.y) continue;
+                    if (v.pos.x > label_end + 0.5f) shortcut_start = std::min(shortcut_start, v.pos.x);
+                }
+                if (!last_frame) continue;
+                EXPECT_LT(shortcut_start, 1e9f) << e.label;
+                EXPECT_GE(shortcut_start - label_end, gap - 1.0f) << e.label;
+            }
+            ImGui::End();
+        };
+        imgui.frame(FrameInput{}, body);  // the window takes its size
+        last_frame = true;
+        imgui.frame(FrameInput{}, body);
+    }
+    set_ui_language(Language::English);
+}
+
 TEST(ContextMenu, EntriesInBothLanguages) {
     set_ui_language(Language::English);
     auto e = context_menu_entries(false, std::nullopt);

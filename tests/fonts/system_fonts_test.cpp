@@ -288,6 +288,53 @@ TEST_F(SystemFontsTest, FontconfigAcceptsOnlyTheFamilyOrItsStandInInTheAskedStyl
     for (const auto& f : table) EXPECT_EQ(f.has_face, (std::array<bool, 4>{true, true, true, true})) << f.name;
 }
 
+TEST_F(SystemFontsTest, WithoutSegoeUiTheStandInGivesTheWindowItsFourFaces) {
+    const UiFaceLoader ui = fontconfig_ui_face_loader();
+    const std::string noto = std::string(kDir) + "noto/NotoSans-";
+    for (const char* face : {"Regular", "Bold", "Italic", "BoldItalic"})
+        if (!fs::exists(noto + face + ".ttf")) GTEST_SKIP() << "Noto Sans not installed";
+    // fontconfig finds each face by family, weight and slant; no other family is taken for it.
+    for (int v = 0; v < 4; ++v) {
+        static constexpr const char* kFiles[4] = {"Regular", "Bold", "Italic", "BoldItalic"};
+        const auto file = ui(kUiStandInFamily, v);
+        const auto expected = test::read_font(noto + kFiles[v] + ".ttf");
+        ASSERT_TRUE(file && expected) << v;
+        EXPECT_TRUE(file->bytes == *expected) << v;
+    }
+    EXPECT_FALSE(ui("Segoe UI", 0));
+
+    install({"segoeui.ttf"});
+    const auto table = register_system_fonts(reg, folder_font_loader(folder), ui);
+    // The window's texts: the stand-in, then the defaults. Documents neither list nor fall back to it.
+    EXPECT_EQ(reg.family_font_names(FontFamily::proportional()),
+              (std::vector<std::string>{"Noto Sans#0", "DejaVu Sans"}));
+    for (const auto& f : table) EXPECT_NE(f.name, "Segoe UI");
+    EXPECT_EQ(reg.family_font_names(table[0].faces[0]),
+              (std::vector<std::string>{"Calibri#0", "Segoe UI Symbol", "DejaVu Sans"}));
+    EXPECT_EQ(lookup_font_in(table, "Noto Sans", false, false).family, table[0].faces[0]) << "not a document family";
+    // Bold and italic letters of the toolbar get the stand-in's own faces.
+    for (int v = 0; v < 4; ++v) {
+        const auto family = ui_face_family(table, v, reg);
+        ASSERT_TRUE(family) << v;
+        EXPECT_EQ(reg.family_font_names(*family).front(), variant_name("Noto Sans", v));
+    }
+
+    // Once Segoe UI itself is there, it leads and its faces serve the letters.
+    install();
+    const auto with_segoe = register_system_fonts(reg, folder_font_loader(folder), ui);
+    EXPECT_EQ(reg.family_font_names(FontFamily::proportional()),
+              (std::vector<std::string>{"Segoe UI#0", "DejaVu Sans"}));
+    EXPECT_EQ(ui_face_family(with_segoe, 1, reg), reg.find_family("Segoe UI#1"));
+}
+
+TEST_F(SystemFontsTest, WithoutAnyInterfaceFaceTheDefaultsServeTheWindow) {
+    install({"segoeui.ttf"});
+    const UiFaceLoader nothing = [](std::string_view, int) -> std::optional<FontFile> { return std::nullopt; };
+    const auto table = register_system_fonts(reg, folder_font_loader(folder), nothing);
+    EXPECT_EQ(reg.family_font_names(FontFamily::proportional()), (std::vector<std::string>{"DejaVu Sans"}));
+    EXPECT_FALSE(ui_face_family(table, 1, reg));
+}
+
 // The only test that touches the process-wide table.
 TEST(LoadedFontTableTest, IsEmptyUntilSetAndSetOnce) {
     EXPECT_TRUE(loaded_font_families().empty());

@@ -331,5 +331,62 @@ TEST_F(CommentsPanelTest, DraggedWidthKeptWhileHiddenAndNeverBelowMinimum) {
     EXPECT_TRUE(commands_.empty());
 }
 
+// At its narrowest the panel keeps its close button and every card's buttons whole and inside.
+TEST_F(CommentsPanelTest, AtTheMinimumWidthNothingIsPushedOut) {
+    for (const Language language : {Language::English, Language::Indonesian}) {
+        LanguageScope scope(language);
+        driver_.frames(2);
+        const float edge = panel()->Pos.x + 2.0f;
+        driver_.drag(ImVec2(edge, 400), ImVec2(1190, 400));
+        driver_.frames(2);
+        ASSERT_FLOAT_EQ(panel()->Size.x, 96.0f);
+        const auto found = items();
+        const ImGuiWindow* area = cards_area();
+        ASSERT_NE(area, nullptr);
+        auto find = [&](ImGuiID id) -> const ImGuiDriver::Item* {
+            for (const auto& it : found)
+                if (it.id == id) return &it;
+            return nullptr;
+        };
+        auto id_in_card = [&](uint16_t card_id, const char* what) {
+            const int key = card_id;
+            return ImHashStr(what, 0, ImHashData(&key, sizeof(key), area->IDStack.back()));
+        };
+        const float fp = ImGui::GetStyle().FramePadding.x;
+        auto button_width = [&](const char* label) { return ImGui::CalcTextSize(label, nullptr, true).x + 2 * fp; };
+        // The scan steps 4 points, so a whole button is found at least its width less 4 wide.
+        auto whole_inside = [&](const ImGuiDriver::Item* item, float width, float left, float right) {
+            ASSERT_NE(item, nullptr);
+            EXPECT_GE(item->max.x - item->min.x, width - 4.0f - 0.5f);
+            EXPECT_GE(item->min.x, left);
+            EXPECT_LE(item->max.x, right);
+        };
+        const float panel_left = panel()->Pos.x, panel_right = panel()->Pos.x + panel()->Size.x;
+        {
+            SCOPED_TRACE("close button");
+            const ImGuiID hide = panel()->GetID("###sembunyikan-komentar");
+            const ImGuiDriver::Item* coarse = find(hide);
+            ASSERT_NE(coarse, nullptr);
+            // Point by point along its row.
+            const float y = coarse->centre().y;
+            const auto row = driver_.scan(ImVec2(panel_left - 20, y), ImVec2(panel_right + 20, y + 1), 1.0f);
+            const ImGuiDriver::Item* fine = nullptr;
+            for (const auto& it : row)
+                if (it.id == hide) fine = &it;
+            ASSERT_NE(fine, nullptr);
+            EXPECT_GE(fine->max.x - fine->min.x + 1.0f, button_width("\u2716") - 1.0f);
+            EXPECT_LE(fine->max.x, panel_right - 8.0f);
+        }
+        for (uint16_t id : {2, 3, 4, 1}) {
+            SCOPED_TRACE(id);
+            whole_inside(find(id_in_card(id, "###tuju")), button_width(tr("Go to###tuju", "Tuju###tuju")), panel_left,
+                         panel_right);
+            whole_inside(find(id_in_card(id, "###hapus")), button_width(tr("Delete###hapus", "Hapus###hapus")),
+                         panel_left, panel_right);
+        }
+        driver_.drag(ImVec2(panel()->Pos.x + 2.0f, 400), ImVec2(900, 400));
+    }
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "app/app.h"
 #include "app/update_state.h"
@@ -188,6 +189,38 @@ TEST_F(HeadlessFrame, StartPageAndRecentFilesDrawWithoutAClick) {
     app_->recent_files = {"/home/ana/Invitation.docx", "/home/ana/"};
     frame();
     EXPECT_TRUE(app_->tabs.empty());
+    EXPECT_TRUE(app_->pending.empty());
+}
+
+// A recent file's tooltip has the style's padding and stands clear of its link.
+TEST_F(HeadlessFrame, StartPageLinkTooltipIsPaddedAndClearOfTheLink) {
+    app_->recent_files = {"/home/ana/Letters/Invitation.docx"};
+    frame();
+    // Down the page's middle until the link is under the pointer.
+    const float x = 600.0f;
+    float top = -1.0f, bottom = -1.0f;
+    ImGuiWindow* tooltip = nullptr;
+    for (float y = 0; y < 800; y += 1.0f) {
+        ImGui::GetIO().MousePos = ImVec2(x, y);
+        frame();
+        ImGuiWindow* shown = nullptr;
+        for (ImGuiWindow* w : GImGui->Windows)
+            if ((w->Flags & ImGuiWindowFlags_Tooltip) && w->Active) shown = w;
+        if (shown == nullptr) {
+            if (top >= 0) break;
+            continue;
+        }
+        if (top < 0) top = y;
+        bottom = y;
+        tooltip = shown;
+    }
+    ASSERT_NE(tooltip, nullptr) << "no link found";
+    ASSERT_GT(bottom, top);
+    EXPECT_EQ(tooltip->WindowPadding.x, ImGui::GetStyle().WindowPadding.x);
+    EXPECT_EQ(tooltip->WindowPadding.y, ImGui::GetStyle().WindowPadding.y);
+    EXPECT_GT(tooltip->WindowPadding.y, 0.0f);
+    // Shown for the link's last row of points: it stands below that row, not over it.
+    EXPECT_GT(tooltip->Pos.y, bottom);
     EXPECT_TRUE(app_->pending.empty());
 }
 

@@ -1,10 +1,13 @@
 #include "test_language.h"
 #include <gtest/gtest.h>
 
+#include "core/utf8.h"
 #include "doc/doc_helpers.h"
 #include "headless_imgui.h"
 #include "layout/layout.h"
+#include "ui/program_look.h"
 #include "ui/status_bar.h"
+#include "ui/widgets.h"
 
 namespace quorvel {
 namespace {
@@ -210,6 +213,93 @@ TEST_F(StatusBarClicks, WithoutATabNoZoomControls) {
     imgui.frame(body());
     for (float x = 600; x < 1200; x += 10) imgui.click(ImVec2(x, centre_y()), body());
     EXPECT_TRUE(taken.empty());
+}
+
+TEST_F(StatusBarClicks, AsTallWithoutATabAsWithOne) {
+    imgui.frame(body());
+    imgui.frame(body());
+    const float with_tab = bar()->Size.y;
+    app.tabs.clear();
+    for (const auto& message : {std::optional<std::string>(), std::optional<std::string>("Opened")}) {
+        status = message;
+        imgui.frame(body());
+        imgui.frame(body());
+        EXPECT_FLOAT_EQ(bar()->Size.y, with_tab) << (message ? "with a message" : "without one");
+    }
+}
+
+// At 760 × 480 in the program's look, a long message is cut before the zoom controls, which all
+// stay whole inside the window, left to right as the bar lays them out.
+TEST(StatusBarLook, ZoomControlsKeepTheirRoomBesideALongMessage) {
+    test::HeadlessImGui imgui;
+    test::ProgramLook look;
+    ImGui::GetIO().DisplaySize = ImVec2(760, 480);
+    App app;
+    add_tab(app, test::doc_with({"one two"}), std::nullopt, "Doc", false, {});
+    const std::optional<std::string> status(
+        "Select the text to comment on (or put the caret in a word), and write the comment. " + std::string(300, 'x'));
+    std::vector<Command> taken;
+    auto body = [&] {
+        PanelLayout room = frame_layout();
+        show_status_bar_panel(room, app.tabs, app.active, status, taken);
+    };
+    for (const Language language : {Language::English, Language::Indonesian}) {
+        LanguageScope scope(language);
+        imgui.frame(body);
+        imgui.frame(body);
+        ImGuiWindow* bar = ImGui::FindWindowByName("##quorvel-status-bar");
+        ASSERT_NE(bar, nullptr);
+        // What reacts along the row's middle line, with where it does.
+        const ImGuiID ids[] = {bar->GetID("##zoom-presets"), bar->GetID("###zoom-out"), bar->GetID("##zoom-slider"),
+                               bar->GetID("###zoom-in"), bar->GetID("###page-width")};
+        std::vector<std::pair<float, float>> spans(std::size(ids), {1e9f, -1e9f});
+        const float y = bar->Pos.y + bar->Size.y * 0.5f;
+        for (float x = 0; x < 760; x += 1.0f) {
+            imgui.hover(ImVec2(x, y), body, 1);
+            for (size_t i = 0; i < std::size(ids); ++i) {
+                if (GImGui->HoveredId != ids[i]) continue;
+                spans[i].first = std::min(spans[i].first, x);
+                spans[i].second = std::max(spans[i].second, x);
+            }
+        }
+        imgui.hover(ImVec2(-1000, -1000), body, 1);
+        const float button = ImGui::GetFrameHeight();  // "+" and "−" are about as wide as tall
+        for (size_t i = 0; i < spans.size(); ++i) {
+            ASSERT_LT(spans[i].first, 760.0f) << "control " << i << " is out of the window";
+            EXPECT_LT(spans[i].second, 760.0f - 8.0f) << i;
+            if (i > 0) {
+                EXPECT_GT(spans[i].first, spans[i - 1].second) << i;
+            }
+        }
+        EXPECT_GE(spans[0].second - spans[0].first + 1.0f, 58.0f - 1.0f) << "the drop-down whole";
+        EXPECT_GE(spans[2].second - spans[2].first + 1.0f, 110.0f - 1.0f) << "the slider whole";
+        EXPECT_GE(spans[1].second - spans[1].first + 1.0f, button * 0.5f);
+        // The row is as tall as its buttons: the shorter drop-down and slider stand in its middle.
+        EXPECT_FLOAT_EQ(bar->Size.y, button + 6.0f);
+    }
+}
+
+TEST(FitText, CutsWithAnEllipsisBetweenCodePoints) {
+    test::HeadlessImGui imgui;
+    imgui.frame([] {
+        const float letter = ImGui::CalcTextSize("a").x;  // the built-in font is monospaced
+        const float ellipsis = ImGui::CalcTextSize("\u2026").x;
+        EXPECT_EQ(fit_text("abcdef", letter * 6), "abcdef");
+        EXPECT_EQ(fit_text("abcdef", letter * 3 + ellipsis), "abc\u2026");
+        EXPECT_EQ(fit_text("abcdef", letter * 3 + ellipsis - 0.5f), "ab\u2026");
+        // A blank before the cut goes; a two-byte letter is kept whole or dropped whole.
+        EXPECT_EQ(fit_text("ab cdef", letter * 3 + ellipsis), "ab\u2026");
+        const std::string cut = fit_text("a\u00e9\u00e9\u00e9\u00e9", letter * 2.5f + ellipsis);
+        EXPECT_TRUE(is_valid_utf8(cut)) << cut;
+        EXPECT_LE(ImGui::CalcTextSize(cut.c_str()).x, letter * 2.5f + ellipsis);
+        EXPECT_EQ(fit_text("abcdef", ellipsis), "\u2026");
+        EXPECT_EQ(fit_text("abcdef", ellipsis - 0.5f), "");
+        EXPECT_EQ(fit_text("", 0.0f), "");
+        const std::string long_text(10000, 'v');
+        const std::string fitted = fit_text(long_text, 300.0f);
+        EXPECT_LE(ImGui::CalcTextSize(fitted.c_str()).x, 300.0f);
+        EXPECT_GT(ImGui::CalcTextSize(fitted.c_str()).x, 300.0f - letter - ellipsis);
+    });
 }
 
 }  // namespace

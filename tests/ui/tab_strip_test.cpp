@@ -193,5 +193,41 @@ TEST(WarningsStrip, TheLastTextStandsOnTheButtonsBaseline) {
     }
 }
 
+// The sentence wraps anew when the window's width changes; the strip takes its new height in that
+// very frame, and the panels below it start right under it.
+TEST(WarningsStrip, TakesItsNewHeightInTheFrameOfAResize) {
+    for (const bool nested : {false, true}) {
+        for (const Language language : {Language::English, Language::Indonesian}) {
+            SCOPED_TRACE(nested ? "with the nested-tables note" : "sentence only");
+            LanguageScope scope(language);
+            test::HeadlessImGui imgui;
+            App app;
+            add_tab(app, test::doc_with({"x"}), "/a.docx", "a.docx", false,
+                    nested ? std::vector<DocWarning>{1, 0} : std::vector<DocWarning>{2});
+            float below = 0.0f;
+            auto body = [&] {
+                PanelLayout room = frame_layout();
+                show_warnings_strip_panel(room, *app.active_doc());
+                below = room.min.y;
+            };
+            imgui.frame(body);
+            std::vector<float> heights;
+            for (const float width : {1200.0f, 1100.0f, 300.0f, 700.0f, 160.0f, 1200.0f, 500.0f}) {
+                SCOPED_TRACE(width);
+                ImGui::GetIO().DisplaySize.x = width;
+                imgui.frame(body);
+                const ImGuiWindow* strip = ImGui::FindWindowByName("##quorvel-warnings");
+                ASSERT_NE(strip, nullptr);
+                const float content = strip->DC.CursorMaxPos.y - strip->Pos.y;
+                EXPECT_FLOAT_EQ(strip->Size.y, content);
+                EXPECT_FLOAT_EQ(below, strip->Pos.y + strip->Size.y);
+                heights.push_back(strip->Size.y);
+            }
+            EXPECT_GT(heights[2], heights[0]) << "narrower, the text takes more lines";
+            EXPECT_GT(heights[4], heights[3]);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -17,6 +17,8 @@
 #include "ui/toolbar_icons.h"
 #include "ui/toolbar_lists.h"
 #include "ui/imgui_driver.h"
+#include "ui/program_look.h"
+#include "test_language.h"
 
 namespace quorvel {
 namespace {
@@ -576,6 +578,82 @@ TEST_F(ListTest, FontListOffersTheLoadedFamilies) {
 
     show([&] { font_list_popup("arial", commands_, {}, {}); });
     EXPECT_TRUE(rows().empty());
+}
+
+
+// Every entry of the four lists reacts across the list's whole width, not only over its text.
+TEST_F(ListTest, EveryEntrySpansTheList) {
+    std::vector<LoadedFontFamily> families(2);
+    families[0].name = "Arial";
+    families[1].name = "Times New Roman";
+    const std::vector<std::pair<const char*, std::function<void()>>> lists = {
+        {"style", [this] { style_list_popup(StyleKind::Heading2, commands_); }},
+        {"font", [&, this] { font_list_popup("Arial", commands_, {}, families); }},
+        {"size", [this] { font_size_popup(11.0f, commands_); }},
+        {"line spacing", [this] { line_spacing_popup(276, commands_); }},
+    };
+    for (const auto& [name, content] : lists) {
+        SCOPED_TRACE(name);
+        show(content);
+        const auto entries = rows();
+        ASSERT_FALSE(entries.empty());
+        const ImGuiWindow* w = ImGuiDriver::window("##list");
+        const float right = w->WorkRect.Max.x - 1.0f;
+        for (const auto& entry : entries) {
+            driver_.move(ImVec2(right, entry.centre().y));
+            EXPECT_EQ(GImGui->HoveredId, entry.id) << "at the list's right edge, y " << entry.centre().y;
+        }
+        driver_.move(ImVec2(-1000, -1000));
+    }
+}
+
+// The size list's button in the program's own style and font: 21 half-points reads "10.5" (and
+// "10,5" in Indonesian) with every glyph inside the room left of the arrow.
+TEST(ToolbarLook, TheSizeListShowsHalfPointsWhole) {
+    ImGuiDriver driver;
+    test::ProgramLook look;
+    // Lines drawn with the white pixel, so that only glyphs sample the rest of the atlas.
+    ImGui::GetStyle().AntiAliasedLinesUseTex = false;
+    App app;
+    new_untitled(app);
+    CharFormat typing;
+    typing.size = 21;
+    app.tabs[0].typing_format = typing;
+    const float left = kRow1[15];
+    const ComboTextRoom room = toolbar_combo_text_room(44.0f);
+    EXPECT_LE(room.text_right, room.arrow_left);
+    EXPECT_LT(room.arrow_left, 44.0f);
+    for (const Language language : {Language::English, Language::Indonesian}) {
+        test::LanguageScope scope(language);
+        SCOPED_TRACE(format_number(10.5f));
+        size_t vertices = 0;
+        float min_x = 1e9f, max_x = -1e9f;
+        driver.set_body([&] {
+            ImGui::SetNextWindowPos(ImVec2(0, 0));
+            ImGui::SetNextWindowSize(ImVec2(1200, 70));
+            ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
+            ImGui::Begin("##toolbar-look", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+            ImGui::PopStyleVar();
+            ToolbarState state = toolbar_state(app);
+            show_toolbar(state);
+            const ImVec2 white = ImGui::GetIO().Fonts->TexUvWhitePixel;
+            vertices = 0;
+            min_x = 1e9f;
+            max_x = -1e9f;
+            for (const ImDrawVert& v : ImGui::GetWindowDrawList()->VtxBuffer) {
+                if (v.uv.x == white.x && v.uv.y == white.y) continue;
+                if (v.pos.x < left || v.pos.x > left + 44.0f || v.pos.y > 26.0f) continue;
+                ++vertices;
+                min_x = std::min(min_x, v.pos.x);
+                max_x = std::max(max_x, v.pos.x);
+            }
+            ImGui::End();
+        });
+        driver.frames(2);
+        EXPECT_EQ(vertices, 4u * 4u) << "four glyphs drawn";
+        EXPECT_GE(min_x, left + room.text_left);
+        EXPECT_LE(max_x, left + room.text_right);
+    }
 }
 
 }  // namespace

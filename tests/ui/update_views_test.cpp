@@ -62,6 +62,8 @@ protected:
         std::string text;
         imgui.frame([&] {
             body()();
+            // Wide enough that no message is cut to make room for the buttons.
+            ImGui::SetNextWindowSize(ImVec2(4000, 800));
             ImGui::Begin("##log-host");
             ImGui::LogToBuffer();
             UpdateViewClicks clicks;
@@ -71,7 +73,7 @@ protected:
             if (shown(window())) {
                 ImGui::TextUnformatted(updates_window_title().c_str());
                 show_updates_window(app.release_notes, app.update_checking, app.update_info, app.update_status,
-                                    app.installer_started, clicks);
+                                    app.installer_started, !app.update_request_tx.connected(), clicks);
             }
             text = GImGui->LogBuffer.c_str();
             ImGui::LogFinish();
@@ -177,6 +179,34 @@ TEST_F(UpdateViews, BannerTextsAndButtonsByStatus) {
     }
 }
 
+// However long the offered version, the message is cut and every button of the row stays inside.
+TEST_F(UpdateViews, ALongVersionNeverHidesTheBannersButtons) {
+    const std::string version(10000, '9');
+    app.release_notes = kNotes;
+    const std::vector<std::pair<UpdateStatus, std::vector<const char*>>> cases = {
+        {s::Available{version}, {"###banner-download", "###banner-whats-new", "###banner-later"}},
+        {s::Ready{version, "/tmp/setup.exe"}, {"###banner-update-now", "###banner-whats-new", "###banner-later"}},
+        {s::Downloading{version}, {"###banner-whats-new", "###banner-later"}},
+        {s::Blocked{version}, {"###banner-whats-new", "###banner-later"}},
+    };
+    for (const Language language : {Language::English, Language::Indonesian}) {
+        LanguageScope scope(language);
+        for (const auto& [status, buttons] : cases) {
+            app.update_status = status;
+            float last = 0.0f;
+            for (const char* name : buttons) {
+                SCOPED_TRACE(name);
+                const auto at = banner_button(name);
+                ASSERT_TRUE(at) << "not on the screen";
+                EXPECT_GT(at->x, last);
+                EXPECT_LT(at->x, 1200.0f - 10.0f);
+                last = at->x;
+            }
+            EXPECT_FLOAT_EQ(banner()->Size.x, 1200.0f);
+        }
+    }
+}
+
 TEST_F(UpdateViews, BannerButtonsAct) {
     app.update_status = s::Available{"1.3.0"};
     app.release_notes = kNotes;
@@ -217,6 +247,9 @@ TEST_F(UpdateViews, UpdateNowInTheBannerStartsTheInstallerAndCloses) {
 }
 
 TEST_F(UpdateViews, TheIdleWindowShowsCheckingInfoOrNothing) {
+    // An update thread that takes requests.
+    auto [requests, thread_end] = make_channel<UpdateRequest>();
+    app.update_request_tx = std::move(requests);
     app.updates_open = true;
     std::string text = frame_text();
     ASSERT_TRUE(shown(window()));
@@ -238,6 +271,26 @@ TEST_F(UpdateViews, TheIdleWindowShowsCheckingInfoOrNothing) {
     text = frame_text();
     EXPECT_TRUE(has(text, "Quorvel 1.2.0 is the latest version."));
     EXPECT_FALSE(has(text, "Version 1.3.0"));
+}
+
+TEST_F(UpdateViews, WithUpdatingTurnedOffTheIdleWindowSaysSo) {
+    // No update thread: nobody takes the requests.
+    app.updates_open = true;
+    std::string text = frame_text();
+    ASSERT_TRUE(shown(window()));
+    EXPECT_TRUE(has(text, "Checking for updates is turned off in this copy.")) << text;
+    {
+        LanguageScope id(Language::Indonesian);
+        EXPECT_TRUE(has(frame_text(), "Pemeriksaan pembaruan dimatikan di salinan ini."));
+    }
+    // What the window has to say otherwise comes first.
+    app.update_info = "Quorvel 1.2.0 is the latest version.";
+    text = frame_text();
+    EXPECT_TRUE(has(text, "Quorvel 1.2.0 is the latest version."));
+    EXPECT_FALSE(has(text, "turned off"));
+    app.update_info.reset();
+    app.update_status = s::Available{"1.3.0"};
+    EXPECT_FALSE(has(frame_text(), "turned off"));
 }
 
 TEST_F(UpdateViews, TheWindowNamesTheOfferAndItsNotes) {
