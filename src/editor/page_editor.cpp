@@ -137,7 +137,7 @@ void apply_context_menu_choice(Doc& doc, ContextMenuChoice choice, PageEditorCon
 // empty page area and ask for the next frame at once, so the window is never black while the
 // pages are made. Two frames, since ImGui shows a window that sizes itself from its second one;
 // once per tab, and never while the frame carries input.
-constexpr uint64_t kDeferredLayoutChars = 200000;
+constexpr uint64_t kDeferredLayoutChars = 500000;
 constexpr int kDeferredFrames = 2;
 
 bool defer_first_layout(const Doc& doc, ImGuiID id, const PageEditorContext& ctx) {

@@ -512,7 +512,7 @@ TEST_F(PageEditorTest, LongDocumentShowsTheWindowBeforeItsFirstLayout) {
         c.paragraphs.clear();
         std::string text;
         for (int w = 0; w < 20; ++w) text += "words ";
-        for (int i = 0; i < 1800; ++i) c.paragraphs.push_back(make_para(text));
+        for (int i = 0; i < 4500; ++i) c.paragraphs.push_back(make_para(text));
         return c;
     };
     struct Case {
