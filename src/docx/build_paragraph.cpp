@@ -408,6 +408,11 @@ size_t build_paragraph(PendingParagraph&& pending, ParagraphBuildMemo& memo,
         }
     }
     if (!(continuation && current->chars.empty() && current->anchored.empty())) out.push_back(std::move(current));
+    // Characters arrive one by one; a long document keeps only what it holds.
+    for (size_t i = first; i < out.size(); ++i) {
+        out[i]->chars.shrink_to_fit();
+        out[i]->formats.shrink_to_fit();
+    }
     return out.size() - first;
 }
 
