@@ -15,7 +15,7 @@ void ImGuiPagePainter::text(const GalleyRef& galley, float x, float y, Color32 f
                             TextLayer layer) {
     if (!galley) return;
     if (layer == TextLayer::Backgrounds) painter_.text_backgrounds(*galley, ImVec2(x, y), to_vec4(clip));
-    else painter_.text_glyphs(*galley, ImVec2(x, y), fallback, to_vec4(clip));
+    else painter_.text_glyphs(*drawable(galley), ImVec2(x, y), fallback, to_vec4(clip));
 }
 
 void ImGuiPagePainter::line(float x0, float y0, float x1, float y1, const Stroke& stroke) {

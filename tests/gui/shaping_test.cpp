@@ -392,5 +392,34 @@ TEST(ShapeMany, WorkerThreadsGiveTheGalleysOfShapingOneByOne) {
     }
 }
 
+
+// A galley shaped without its drawn glyphs gets them, equal to keeping them, when it is painted.
+TEST(ShapeMany, DrawnGlyphsAreMadeAgainForPainting) {
+    FontRegistry::global().add_default_fonts();
+    ShapeRequest r;
+    r.text = "Drawn glyphs are made again \xC3\xA9t\xC3\xA9 when a page is painted.";
+    r.sections.push_back(TextSection{0, r.text.size(), TextStyle{}});
+    r.wrap_width = 120.0f;
+    const GalleyRef kept = shape(r);
+    r.keep_drawn = false;
+    const GalleyRef lean = shape(r);
+    EXPECT_TRUE(lean->drawn.empty());
+    ASSERT_EQ(lean->glyphs.size(), kept->glyphs.size());
+    for (size_t k = 0; k < kept->glyphs.size(); ++k) {
+        EXPECT_EQ(lean->glyphs[k].x, kept->glyphs[k].x);
+        EXPECT_EQ(lean->glyphs[k].first_drawn, kept->glyphs[k].first_drawn);
+        EXPECT_EQ(lean->glyphs[k].drawn_count, kept->glyphs[k].drawn_count);
+    }
+    const GalleyRef painted = drawable(lean);
+    ASSERT_EQ(painted->drawn.size(), kept->drawn.size());
+    for (size_t k = 0; k < kept->drawn.size(); ++k) {
+        EXPECT_EQ(painted->drawn[k].glyph_id, kept->drawn[k].glyph_id);
+        EXPECT_EQ(painted->drawn[k].x, kept->drawn[k].x);
+        EXPECT_EQ(painted->drawn[k].y, kept->drawn[k].y);
+    }
+    EXPECT_EQ(drawable(lean).get(), painted.get()) << "shaped once while it is painted";
+    EXPECT_EQ(drawable(kept).get(), kept.get());
+}
+
 }  // namespace
 }  // namespace quorvel
