@@ -58,11 +58,12 @@ void BM_RelayoutAfterKeystroke(benchmark::State& state) {
     FontRegistry::global().add_default_fonts();
     DocContent c = long_document();
     GalleyCache cache;
-    layout_document(c, 1.0f, cache);
+    DocLayout l;
+    relayout_document(c, 1.0f, cache, l);
     uint64_t offset = 0;
     for (auto _ : state) {
         insert_text(c, Position{5000, offset++ % 40}, "x", CharFormat{});
-        DocLayout l = layout_document(c, 1.0f, cache);
+        relayout_document(c, 1.0f, cache, l);
         benchmark::DoNotOptimize(l);
     }
 }

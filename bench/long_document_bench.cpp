@@ -3,7 +3,11 @@
 // figure beside its target in its label. Peak memory is the process's, so run it alone:
 //   long_document_bench --benchmark_filter=PeakMemory
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include <fmt/format.h>
 
@@ -123,21 +127,37 @@ void BM_Save(benchmark::State& state) {
 }
 BENCHMARK(BM_Save)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-// The document opened from its bytes and laid out, as a tab holds it.
+double resident_mb() {
+    std::ifstream statm("/proc/self/statm");
+    double pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// The document opened from its bytes and laid out, as a tab holds it: the memory it keeps
+// (resident after, less resident before) and the process's peak.
 void BM_PeakMemory(benchmark::State& state) {
     fonts();
     const std::string bytes = *save_docx(bench::long_document(static_cast<int>(state.range(0))));
+    malloc_trim(0);
+    const double before = resident_mb();
+    double kept = 0;
     for (auto _ : state) {
         auto opened = open_docx(bytes);
         GalleyCache cache;
         DocLayout layout;
         relayout_document(opened->content, 1.0f, cache, layout);
         benchmark::DoNotOptimize(layout);
+        malloc_trim(0);
+        kept = resident_mb() - before;
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    state.SetLabel(fmt::format("peak {:.0f} MB, target <= 300 MB at 1,256 pages", static_cast<double>(usage.ru_maxrss) / 1024.0));
+    const double peak = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    state.counters["kept_MB"] = kept;
+    state.counters["peak_MB"] = peak;
+    state.SetLabel(fmt::format("document and layout keep {:.0f} MB (process peak {:.0f} MB), target <= 300 MB at 1,256 pages",
+                               kept, peak));
 }
 BENCHMARK(BM_PeakMemory)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -26,20 +26,23 @@ std::optional<uint16_t> to_half_points(float points) {
     return static_cast<uint16_t>(std::clamp(half, static_cast<float>(kMinHalfPoints), static_cast<float>(kMaxHalfPoints)));
 }
 
-bool any_unset(const Doc& doc, bool CharFormat::*field) {
+// A format's flag, read through a function: the flags are bit-fields.
+using FlagOf = bool (*)(const CharFormat&);
+
+bool any_unset(const Doc& doc, FlagOf flag) {
     const Position start = clamp_position(doc.content, doc.selection_start());
     const Position end = clamp_position(doc.content, doc.selection_end());
     for (size_t i = start.paragraph; i <= end.paragraph; ++i) {
         const CoveredRange c = covered_range(doc.content, start, end, i);
         const auto& formats = doc.content.para(i).formats;
         for (size_t k = c.from; k < c.to; ++k)
-            if (!(formats[k].*field)) return true;
+            if (!flag(formats[k])) return true;
     }
     return false;
 }
 
-void toggle(Doc& doc, bool CharFormat::*field, CharUpdateKind kind) {
-    const bool value = doc.has_selection() ? any_unset(doc, field) : !(typing_format(doc).*field);
+void toggle(Doc& doc, FlagOf flag, CharUpdateKind kind) {
+    const bool value = doc.has_selection() ? any_unset(doc, flag) : !flag(typing_format(doc));
     apply_char_format(doc, flag_update(kind, value));
 }
 
@@ -117,10 +120,18 @@ void apply_char_format(Doc& doc, const CharFormatUpdate& update) {
     change_covered_formats(doc.content, start, end, [&](CharFormat& f) { apply_update(f, update); });
 }
 
-void toggle_bold(Doc& doc) { toggle(doc, &CharFormat::bold, CharUpdateKind::Bold); }
-void toggle_italic(Doc& doc) { toggle(doc, &CharFormat::italic, CharUpdateKind::Italic); }
-void toggle_underline(Doc& doc) { toggle(doc, &CharFormat::underline, CharUpdateKind::Underline); }
-void toggle_strike(Doc& doc) { toggle(doc, &CharFormat::strike, CharUpdateKind::Strike); }
+void toggle_bold(Doc& doc) {
+    toggle(doc, [](const CharFormat& f) -> bool { return f.bold; }, CharUpdateKind::Bold);
+}
+void toggle_italic(Doc& doc) {
+    toggle(doc, [](const CharFormat& f) -> bool { return f.italic; }, CharUpdateKind::Italic);
+}
+void toggle_underline(Doc& doc) {
+    toggle(doc, [](const CharFormat& f) -> bool { return f.underline; }, CharUpdateKind::Underline);
+}
+void toggle_strike(Doc& doc) {
+    toggle(doc, [](const CharFormat& f) -> bool { return f.strike; }, CharUpdateKind::Strike);
+}
 
 void set_font(Doc& doc, std::string_view name) {
     // A full table cannot take a new name; applying font 0 instead would change the text silently.

@@ -31,13 +31,15 @@ struct CharFormat {
     std::optional<Rgb> color;
     std::optional<Rgb> highlight;
     uint16_t size = 22;  // half-points
-    bool bold = false;
-    bool italic = false;
-    bool underline = false;
-    bool strike = false;
+    // One format per code point: the flags share a byte, so a format takes 16 bytes.
+    bool bold : 1 = false;
+    bool italic : 1 = false;
+    bool underline : 1 = false;
+    bool strike : 1 = false;
     uint8_t font = 0;
     friend bool operator==(const CharFormat&, const CharFormat&) = default;
 };
+static_assert(sizeof(CharFormat) <= 16);
 
 enum class StyleKind : uint8_t { Normal = 0, Title = 1, Heading1 = 2, Heading2 = 3, Heading3 = 4 };
 enum class Alignment : uint8_t { Left = 0, Center = 1, Right = 2, Justify = 3 };

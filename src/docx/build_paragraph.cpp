@@ -421,6 +421,11 @@ size_t build_paragraph(PendingParagraph&& pending, ParagraphBuildMemo& memo,
         for (size_t i = first_mark; i < marks->size(); ++i)
             if ((*marks)[i].para_id == current->para_id) (*marks)[i] = CommentMark{(*marks)[i].comment, out.back()->para_id, 0};
     }
+    // Characters arrive one by one; a long document keeps only what it holds.
+    for (size_t i = first; i < out.size(); ++i) {
+        out[i]->chars.shrink_to_fit();
+        out[i]->formats.shrink_to_fit();
+    }
     return out.size() - first;
 }
 

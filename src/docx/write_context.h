@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "doc/document.h"
 #include "docx/generated_text.h"
@@ -41,6 +42,15 @@ struct DocxWriteContext {
     // Object index -> the number its media part and relationship are named with.
     std::map<uint32_t, uint64_t> picture_numbers;
     std::unordered_set<uint64_t> assigned_picture_numbers;
+
+    // Run properties written so far, by format and whether the paragraph has a style: a
+    // document repeats few formats over many runs.
+    struct RunProperties {
+        CharFormat format;
+        bool styled = false;
+        std::string xml;
+    };
+    std::vector<RunProperties> run_properties;
 };
 
 }  // namespace quorvel

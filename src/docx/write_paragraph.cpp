@@ -25,21 +25,59 @@ void append_comment_id(std::string& out, std::string_view before, uint16_t id, s
     out += after;
 }
 
+// The UTF-8 of code points, escaped as append_escaped escapes it, without a copy between.
+void append_escaped_code_points(std::string& out, const char32_t* chars, size_t count) {
+    for (size_t k = 0; k < count; ++k) {
+        const char32_t c = chars[k];
+        if (c >= 0x80) {
+            append_utf8(out, c);
+            continue;
+        }
+        switch (c) {
+            case U'"': out += "&quot;"; break;
+            case U'&': out += "&amp;"; break;
+            case U'\'': out += "&apos;"; break;
+            case U'<': out += "&lt;"; break;
+            case U'>': out += "&gt;"; break;
+            default:
+                if (c >= 0x20 || c == U'\t' || c == U'\n' || c == U'\r') out.push_back(static_cast<char>(c));
+                break;  // other control characters are dropped
+        }
+    }
+}
+
 // Run text: pieces between TABs as w:t, each TAB as w:tab.
-void append_run_text(std::string& out, const char32_t* chars, size_t count, std::string& scratch) {
+void append_run_text(std::string& out, const char32_t* chars, size_t count) {
     size_t start = 0;
     for (size_t i = 0; i <= count; ++i) {
         if (i < count && chars[i] != U'\t') continue;
         if (start > 0) out += "<w:tab/>";
         if (i > start) {
-            scratch.clear();
-            for (size_t k = start; k < i; ++k) append_utf8(scratch, chars[k]);
             out += R"(<w:t xml:space="preserve">)";
-            append_escaped(out, scratch);
+            append_escaped_code_points(out, chars + start, i - start);
             out += "</w:t>";
         }
         start = i + 1;
     }
+}
+
+void append_run_properties_once(std::string& out, const FontTable& fonts, const CharFormat& format, bool styled,
+                                DocxWriteContext& context) {
+    for (const DocxWriteContext::RunProperties& known : context.run_properties) {
+        if (known.styled == styled && known.format == format) {
+            out += known.xml;
+            return;
+        }
+    }
+    constexpr size_t kMaxKept = 64;
+    if (context.run_properties.size() >= kMaxKept) {
+        append_run_properties(out, fonts, format, styled);
+        return;
+    }
+    std::string xml;
+    append_run_properties(xml, fonts, format, styled);
+    out += xml;
+    context.run_properties.push_back({format, styled, std::move(xml)});
 }
 
 std::optional<std::string_view> highlight_name_of(Rgb color) {
@@ -157,13 +195,12 @@ void write_paragraph_xml(std::string& out, const DocContent& content, size_t ind
     }
     CharFormat mark = p.mark_format;
     mark.comment.reset();
-    append_run_properties(out, content.fonts, mark, styled);
+    append_run_properties_once(out, content.fonts, mark, styled, context);
     out += "</w:pPr>";
 
     for (uint32_t object : p.anchored) write_picture_run(out, content, object, context);
     if (p.inline_object) write_picture_run(out, content, *p.inline_object, context);
 
-    std::string scratch;
     const size_t n = p.chars.size();
     size_t start = 0;
     while (start < n) {
@@ -186,8 +223,8 @@ void write_paragraph_xml(std::string& out, const DocContent& content, size_t ind
         }
 
         out += "<w:r>";
-        append_run_properties(out, content.fonts, f, styled);
-        append_run_text(out, p.chars.data() + start, end - start, scratch);
+        append_run_properties_once(out, content.fonts, f, styled, context);
+        append_run_text(out, p.chars.data() + start, end - start);
         out += "</w:r>";
 
         if (c && context.open_comment == c) {

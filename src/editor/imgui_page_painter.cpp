@@ -14,8 +14,10 @@ Rect ImGuiPagePainter::clip() const {
 void ImGuiPagePainter::text(const GalleyRef& galley, float x, float y, Color32 fallback, const Rect& clip,
                             TextLayer layer, RowRange rows) {
     if (!galley) return;
-    if (layer == TextLayer::Backgrounds) painter_.text_backgrounds(*galley, ImVec2(x, y), to_vec4(clip), rows);
-    else painter_.text_glyphs(*galley, ImVec2(x, y), fallback, to_vec4(clip), rows);
+    // A long document's galleys keep no drawn glyphs until they are painted.
+    const GalleyRef shown = drawable(galley);
+    if (layer == TextLayer::Backgrounds) painter_.text_backgrounds(*shown, ImVec2(x, y), to_vec4(clip), rows);
+    else painter_.text_glyphs(*shown, ImVec2(x, y), fallback, to_vec4(clip), rows);
 }
 
 void ImGuiPagePainter::line(float x0, float y0, float x1, float y1, const Stroke& stroke) {

@@ -133,6 +133,26 @@ void apply_context_menu_choice(Doc& doc, ContextMenuChoice choice, PageEditorCon
     }
 }
 
+// A long document's first layout takes a moment: the frames before it show the window around an
+// empty page area and ask for the next frame at once, so the window is never black while the
+// pages are made. Two frames, since ImGui shows a window that sizes itself from its second one;
+// once per tab, and never while the frame carries input.
+constexpr uint64_t kDeferredLayoutChars = 500000;
+constexpr int kDeferredFrames = 2;
+
+bool defer_first_layout(const Doc& doc, ImGuiID id, const PageEditorContext& ctx) {
+    if (doc.layout || (ctx.input && !ctx.input->events.empty())) return false;
+    ImGuiStorage* storage = ImGui::GetStateStorage();
+    const ImGuiID key = ImHashStr("first-layout", 0, id);
+    const int frame = ImGui::GetFrameCount();
+    const int first = storage->GetInt(key, -1);
+    if (first >= 0) return frame - first < kDeferredFrames;
+    uint64_t chars = 0;
+    for (const ParagraphRef& p : doc.content.paragraphs) chars += p->size();
+    storage->SetInt(key, chars < kDeferredLayoutChars ? frame - kDeferredFrames : frame);
+    return chars >= kDeferredLayoutChars;
+}
+
 void show_page_editor(Doc& doc, PageEditorContext& ctx) {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
     const ImGuiIO& io = ImGui::GetIO();
@@ -148,6 +168,11 @@ void show_page_editor(Doc& doc, PageEditorContext& ctx) {
     const bool accepts_input = !ctx.prompt_open;
     if (accepts_input && ctx.focus && ctx.focus->is_free_for(doc.tab_id)) ctx.focus->focus_page_editor(doc.tab_id);
     auto has_focus = [&] { return ctx.focus && ctx.focus->page_editor_has_focus(doc.tab_id); };
+    if (defer_first_layout(doc, id, ctx)) {
+        ImGui::ItemSize(ImGui::GetContentRegionAvail());
+        ctx.repaint_after = 0.0;
+        return;
+    }
 
     // 3. Input. While the page's context menu is open, keys go to it: Escape closes it and nothing
     // typed edits the document behind it.

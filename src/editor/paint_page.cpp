@@ -111,7 +111,8 @@ void paint_page(PagePainter& painter, const PaintPageArgs& a) {
         const float reach = 4.0f * std::max(l0.bottom - l0.top, l1.bottom - l1.top) + 2.0f;
         bool visible = h_visible && run_bottom + reach >= a.visible.y0 && run_top - reach <= a.visible.y1;
         if (visible && p < layout.galleys.size() && layout.galleys[p]) {
-            const Galley& g = *layout.galleys[p];
+            const GalleyRef shown = drawable(layout.galleys[p]);
+            const Galley& g = *shown;
             const InkSpan top_ink = row_ink(g, l0.row, l0.y + a.origin_y);
             const InkSpan bottom_ink = row_ink(g, l1.row, l1.y + a.origin_y);
             if (!top_ink.empty()) run_top = std::min(run_top, top_ink.top);

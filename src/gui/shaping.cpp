@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <list>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -237,6 +238,11 @@ public:
         shape_all();
         std::vector<RowSpan> rows = break_rows();
         place_rows(rows);
+        if (!req_.keep_drawn) {
+            auto source = std::make_shared<ShapeRequest>(req_);
+            source->keep_drawn = true;
+            g_->source = std::move(source);
+        }
         return g_;
     }
 
@@ -455,7 +461,9 @@ private:
     void place_rows(const std::vector<RowSpan>& rows) {
         const bool bounded = std::isfinite(req_.wrap_width);
         g_->glyphs.reserve(cps_.size());
-        g_->drawn.reserve(pending_.size());
+        const bool keep_drawn = req_.keep_drawn;
+        if (keep_drawn) g_->drawn.reserve(pending_.size());
+        uint32_t drawn_total = 0;
         float top = 0;
         bool first_row = true;
         for (size_t r = 0; r < rows.size(); ++r) {
@@ -518,12 +526,15 @@ private:
                 gl.height = cp.height;
                 gl.section = cp.sec;
                 gl.face = cp.face >= 0 ? static_cast<uint16_t>(cp.face) : kNoFace;
-                gl.first_drawn = static_cast<uint32_t>(g_->drawn.size());
+                gl.first_drawn = drawn_total;
                 gl.drawn_count = cp.drawn_count;
-                for (uint32_t d = 0; d < cp.drawn_count; ++d) {
-                    const Pending& p = pending_[cp.drawn_start + d];
-                    g_->drawn.push_back(
-                        DrawnGlyph{p.glyph, p.face, cp.sec, x + p.dx, row.baseline + p.dy, style(cp.sec).size_px});
+                drawn_total += cp.drawn_count;
+                if (keep_drawn) {
+                    for (uint32_t d = 0; d < cp.drawn_count; ++d) {
+                        const Pending& p = pending_[cp.drawn_start + d];
+                        g_->drawn.push_back(
+                            DrawnGlyph{p.glyph, p.face, cp.sec, x + p.dx, row.baseline + p.dy, style(cp.sec).size_px});
+                    }
                 }
                 g_->glyphs.push_back(gl);
                 x += cp.adv;
@@ -557,6 +568,57 @@ void clear_shaping_cache() { word_cache().clear(); }
 size_t shaping_cache_size() { return word_cache().size(); }
 
 GalleyRef shape(const ShapeRequest& request) { return shape(FontRegistry::global(), request); }
+
+namespace {
+
+// Galleys shaped again with their drawn glyphs, for those laid out without them. The most
+// recently painted stay, up to a number of glyphs, so a page on screen is shaped once.
+class DrawableCache {
+public:
+    static constexpr size_t kGlyphLimit = 250000;
+
+    GalleyRef get(const GalleyRef& galley) {
+        std::lock_guard lock(mutex_);
+        auto it = map_.find(galley.get());
+        if (it != map_.end()) {
+            if (it->second.original.lock() == galley) {
+                order_.splice(order_.begin(), order_, it->second.place);
+                return it->second.full;
+            }
+            drop(it);  // another galley at a freed one's address
+        }
+        GalleyRef full = shape(*galley->source);
+        order_.push_front(galley.get());
+        map_.emplace(galley.get(), Entry{galley, full, order_.begin()});
+        glyphs_ += full->glyphs.size();
+        while (glyphs_ > kGlyphLimit && order_.size() > 1) drop(map_.find(order_.back()));
+        return full;
+    }
+
+private:
+    struct Entry {
+        std::weak_ptr<const Galley> original;
+        GalleyRef full;
+        std::list<const Galley*>::iterator place;
+    };
+    void drop(std::unordered_map<const Galley*, Entry>::iterator it) {
+        glyphs_ -= it->second.full->glyphs.size();
+        order_.erase(it->second.place);
+        map_.erase(it);
+    }
+    std::mutex mutex_;
+    std::unordered_map<const Galley*, Entry> map_;
+    std::list<const Galley*> order_;  // most recent first
+    size_t glyphs_ = 0;
+};
+
+}  // namespace
+
+GalleyRef drawable(const GalleyRef& galley) {
+    if (!galley || !galley->source) return galley;
+    static DrawableCache cache;
+    return cache.get(galley);
+}
 
 std::vector<GalleyRef> shape_many(std::span<const ShapeRequest> requests) {
     std::vector<GalleyRef> out(requests.size());

@@ -48,6 +48,9 @@ struct ShapeRequest {
     float wrap_width = std::numeric_limits<float>::infinity();  // infinite: one row per line
     TextAlign align = TextAlign::Left;
     bool justify = false;  // stretch every row but the last to the wrap width
+    // False: the galley keeps no drawn glyphs but this request, and drawable() makes them when
+    // it is painted (a long document's paragraphs are mostly off screen).
+    bool keep_drawn = true;
 };
 
 inline constexpr uint16_t kNoFace = 0xFFFF;
@@ -93,6 +96,7 @@ struct Galley {
     std::vector<DrawnGlyph> drawn;
     std::vector<TextStyle> styles;
     std::vector<FontFaceRef> faces;
+    std::shared_ptr<const ShapeRequest> source;  // set when `drawn` was not kept
     float wrap_width = std::numeric_limits<float>::infinity();
     float min_x = 0, max_x = 0;  // horizontal extent of the rows
 
@@ -111,6 +115,10 @@ GalleyRef shape(const FontRegistry& registry, const ShapeRequest& request);
 // Shapes many requests with the global registry, on a pool of worker threads when the work is
 // large enough; the results are in request order and equal shape()'s.
 std::vector<GalleyRef> shape_many(std::span<const ShapeRequest> requests);
+
+// The galley with its drawn glyphs: itself, or for one shaped without them the same request
+// shaped again (the recently painted are kept).
+GalleyRef drawable(const GalleyRef& galley);
 
 // Shaped words are cached across calls (and sizes); these drop them and count them.
 void clear_shaping_cache();

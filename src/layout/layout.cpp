@@ -18,6 +18,8 @@ constexpr float kCellInsetPt = 5.4f;
 constexpr uint32_t kMinCellTwips = 144;
 constexpr float kMarkerGapPt = 18.0f;
 constexpr uint32_t kMinTextTwips = 1440;
+// A document with fewer paragraphs keeps every galley's drawn glyphs.
+constexpr size_t kKeepDrawnParagraphs = 500;
 
 float twips_px(double twips, float scale) { return static_cast<float>(twips / 20.0) * scale; }
 
@@ -557,6 +559,8 @@ void layout_full(const DocContent& content, float zoom, const PageFrame& frame, 
         if (inserted) {
             missing.push_back(&it->second);
             requests.push_back(shape_request(content, p, frame.scale, shapes[i].wrap, styles));
+            // Most paragraphs of a long document are never on screen at once.
+            requests.back().keep_drawn = n < kKeepDrawnParagraphs;
         }
         if (it->second.stamp != stamp) {
             ++used;

@@ -108,22 +108,24 @@ TEST(Toggles, MixedSelections) {
     using Toggle = void (*)(Doc&);
     struct Case {
         Toggle toggle;
-        bool CharFormat::*field;
+        bool (*get)(const CharFormat&);
+        CharFormatUpdate (*set)(bool);
     } cases[] = {
-        {toggle_bold, &CharFormat::bold},
-        {toggle_italic, &CharFormat::italic},
-        {toggle_underline, &CharFormat::underline},
-        {toggle_strike, &CharFormat::strike},
+        {toggle_bold, [](const CharFormat& f) -> bool { return f.bold; }, set_char_bold},
+        {toggle_italic, [](const CharFormat& f) -> bool { return f.italic; }, set_char_italic},
+        {toggle_underline, [](const CharFormat& f) -> bool { return f.underline; }, set_char_underline},
+        {toggle_strike, [](const CharFormat& f) -> bool { return f.strike; }, set_char_strike},
     };
     for (const auto& k : cases) {
         Doc doc = doc_selecting({"ab"}, {0, 0}, {0, 2});
-        paragraph_mut(doc.content, 0).formats[0].*k.field = true;
+        apply_update(paragraph_mut(doc.content, 0).formats[0], k.set(true));
+        ASSERT_TRUE(k.get(doc.content.para(0).formats[0]));
         k.toggle(doc);
-        EXPECT_TRUE(doc.content.para(0).formats[0].*k.field);
-        EXPECT_TRUE(doc.content.para(0).formats[1].*k.field);
+        EXPECT_TRUE(k.get(doc.content.para(0).formats[0]));
+        EXPECT_TRUE(k.get(doc.content.para(0).formats[1]));
         k.toggle(doc);
-        EXPECT_FALSE(doc.content.para(0).formats[0].*k.field);
-        EXPECT_FALSE(doc.content.para(0).formats[1].*k.field);
+        EXPECT_FALSE(k.get(doc.content.para(0).formats[0]));
+        EXPECT_FALSE(k.get(doc.content.para(0).formats[1]));
         EXPECT_EQ(doc.undo_stack.size(), 3u - 1u);
     }
     // No character covered: value false, a step, nothing changes (the bold mark stays bold).

@@ -550,3 +550,46 @@ TEST(ContextMenu, SelectAllEndsOnEmptyLastParagraph) {
 }
 
 }  // namespace
+
+TEST_F(PageEditorTest, LongDocumentShowsTheWindowBeforeItsFirstLayout) {
+    auto long_doc = [] {
+        DocContent c = new_document();
+        c.paragraphs.clear();
+        std::string text;
+        for (int w = 0; w < 20; ++w) text += "words ";
+        for (int i = 0; i < 4500; ++i) c.paragraphs.push_back(make_para(text));
+        return c;
+    };
+    struct Case {
+        bool with_input;
+        bool laid_out_at_once;
+    } cases[] = {{false, false}, {true, true}};
+    for (const Case& c : cases) {
+        open(long_doc());
+        ImGuiHarness fresh;
+        FrameInput in;
+        if (c.with_input) in.events.push_back(text_event("x"));
+        ctx = PageEditorContext{};
+        ctx.input = &in;
+        ctx.focus = &focus;
+        ctx.painter = &painter;
+        // Two frames show the window (ImGui draws a self-sizing window from its second frame).
+        for (int frame = 0; frame < 2; ++frame) {
+            painter.clear();
+            ctx.repaint_after = -1.0;
+            fresh.frame(in, [&] { show_page_editor(doc, ctx); });
+            EXPECT_EQ(doc.layout != nullptr, c.laid_out_at_once) << c.with_input;
+            EXPECT_EQ(painter.texts.empty(), !c.laid_out_at_once) << c.with_input;
+            if (!c.laid_out_at_once) {
+                EXPECT_EQ(ctx.repaint_after, 0.0);
+            }
+            in.events.clear();
+        }
+        // The next frame lays the pages out and paints them.
+        ctx.repaint_after = -1.0;
+        painter.clear();
+        fresh.frame(in, [&] { show_page_editor(doc, ctx); });
+        ASSERT_NE(doc.layout, nullptr);
+        EXPECT_FALSE(painter.texts.empty());
+    }
+}

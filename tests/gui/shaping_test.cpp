@@ -344,3 +344,82 @@ TEST(FontRegistryTest, RejectsUnreadableDataAndKeepsHandlesWhenRedefined) {
 
 }  // namespace
 }  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+// Enough text for the worker pool: every result equals the galley shape() makes, in order.
+TEST(ShapeMany, WorkerThreadsGiveTheGalleysOfShapingOneByOne) {
+    FontRegistry::global().add_default_fonts();
+    std::vector<ShapeRequest> requests;
+    for (int i = 0; i < 240; ++i) {
+        ShapeRequest r;
+        for (int w = 0; w < 80; ++w) r.text += "word" + std::to_string((i * 7 + w) % 97) + (w % 9 ? " " : "\xC3\xA9 ");
+        const size_t half = r.text.size() / 2;
+        TextStyle a;
+        a.size_px = 12.0f + static_cast<float>(i % 5);
+        TextStyle b = a;
+        b.family = FontFamily::monospace();
+        r.sections = {TextSection{0, half, a}, TextSection{half, r.text.size(), b}};
+        r.wrap_width = 200.0f + static_cast<float>(i % 7) * 40.0f;
+        r.justify = i % 3 == 0;
+        requests.push_back(std::move(r));
+    }
+    clear_shaping_cache();
+    const std::vector<GalleyRef> many = shape_many(requests);
+    ASSERT_EQ(many.size(), requests.size());
+    for (size_t i = 0; i < requests.size(); ++i) {
+        const GalleyRef one = shape(requests[i]);
+        const Galley& a = *many[i];
+        const Galley& b = *one;
+        ASSERT_EQ(a.rows.size(), b.rows.size()) << i;
+        for (size_t r = 0; r < a.rows.size(); ++r) {
+            EXPECT_EQ(a.rows[r].glyph_count, b.rows[r].glyph_count) << i;
+            EXPECT_EQ(a.rows[r].bottom, b.rows[r].bottom) << i;
+        }
+        ASSERT_EQ(a.glyphs.size(), b.glyphs.size()) << i;
+        for (size_t k = 0; k < a.glyphs.size(); ++k) {
+            EXPECT_EQ(a.glyphs[k].chr, b.glyphs[k].chr) << i;
+            EXPECT_EQ(a.glyphs[k].x, b.glyphs[k].x) << i;
+            EXPECT_EQ(a.glyphs[k].face, b.glyphs[k].face) << i;
+        }
+        ASSERT_EQ(a.drawn.size(), b.drawn.size()) << i;
+        for (size_t k = 0; k < a.drawn.size(); ++k) {
+            EXPECT_EQ(a.drawn[k].glyph_id, b.drawn[k].glyph_id) << i;
+            EXPECT_EQ(a.drawn[k].x, b.drawn[k].x) << i;
+        }
+        EXPECT_EQ(a.faces, b.faces) << i;
+    }
+}
+
+
+// A galley shaped without its drawn glyphs gets them, equal to keeping them, when it is painted.
+TEST(ShapeMany, DrawnGlyphsAreMadeAgainForPainting) {
+    FontRegistry::global().add_default_fonts();
+    ShapeRequest r;
+    r.text = "Drawn glyphs are made again \xC3\xA9t\xC3\xA9 when a page is painted.";
+    r.sections.push_back(TextSection{0, r.text.size(), TextStyle{}});
+    r.wrap_width = 120.0f;
+    const GalleyRef kept = shape(r);
+    r.keep_drawn = false;
+    const GalleyRef lean = shape(r);
+    EXPECT_TRUE(lean->drawn.empty());
+    ASSERT_EQ(lean->glyphs.size(), kept->glyphs.size());
+    for (size_t k = 0; k < kept->glyphs.size(); ++k) {
+        EXPECT_EQ(lean->glyphs[k].x, kept->glyphs[k].x);
+        EXPECT_EQ(lean->glyphs[k].first_drawn, kept->glyphs[k].first_drawn);
+        EXPECT_EQ(lean->glyphs[k].drawn_count, kept->glyphs[k].drawn_count);
+    }
+    const GalleyRef painted = drawable(lean);
+    ASSERT_EQ(painted->drawn.size(), kept->drawn.size());
+    for (size_t k = 0; k < kept->drawn.size(); ++k) {
+        EXPECT_EQ(painted->drawn[k].glyph_id, kept->drawn[k].glyph_id);
+        EXPECT_EQ(painted->drawn[k].x, kept->drawn[k].x);
+        EXPECT_EQ(painted->drawn[k].y, kept->drawn[k].y);
+    }
+    EXPECT_EQ(drawable(lean).get(), painted.get()) << "shaped once while it is painted";
+    EXPECT_EQ(drawable(kept).get(), kept.get());
+}
+
+}  // namespace
+}  // namespace quorvel

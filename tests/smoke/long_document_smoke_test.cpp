@@ -1,0 +1,86 @@
+// The real program with a long text file: the window shows its bars and the first page, the
+// caret goes to the end with Ctrl+End, typed text lands there and Ctrl+S saves it.
+#include "smoke_helpers.h"
+
+namespace {
+using namespace smoke;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+bool has_tool(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null").c_str()) == 0; }
+
+void xdotool(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()), 0) << args; }
+
+std::optional<std::string> window_of(pid_t pid, std::chrono::milliseconds limit) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+        std::string out = command_output("xdotool search --pid " + std::to_string(pid) + " --name Quorvel 2>/dev/null");
+        if (!out.empty()) return out.substr(0, out.find('\n'));
+        std::this_thread::sleep_for(100ms);
+    }
+    return std::nullopt;
+}
+
+// Spread of the grey levels in a rectangle of the window: 0 when it is one flat colour.
+double spread(const std::string& window, const fs::path& png, int x, int y, int w, int h) {
+    command_output("import -window " + window + " " + png.string() + " 2>/dev/null");
+    const std::string v = command_output("convert " + png.string() + " -crop " + std::to_string(w) + "x" +
+                                         std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y) +
+                                         " -colorspace gray -format '%[fx:standard_deviation]' info: 2>/dev/null");
+    return v.empty() ? 0.0 : std::atof(v.c_str());
+}
+
+TEST(LongDocumentSmoke, OpensShowsThePageAndTakesTypingAtTheEnd) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no DISPLAY";
+    if (!has_tool("xdotool") || !has_tool("import") || !has_tool("convert")) GTEST_SKIP() << "X tools missing";
+    TempDir dir;
+    const fs::path file = dir.path() / "long.txt";
+    std::string last_line;
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (int i = 0; i < 6000; ++i) {
+            std::string line = "Line " + std::to_string(i) + " of a long plain text that fills the pages of the test,";
+            line += " with enough words to wrap once.";
+            out << line << (i + 1 < 6000 ? "\n" : "");
+            last_line = line;
+        }
+    }
+    const fs::path err = dir.path() / "stderr.txt";
+    pid_t pid = start_quorvel({{"APPDATA", dir.path().string()},
+                               {"LOCALAPPDATA", dir.path().string()},
+                               {"QUORVEL_NO_UPDATE", "1"},
+                               {"QUORVEL_RENDERER", "sdl"}},
+                              err, {file.string()});
+    ASSERT_GT(pid, 0);
+    auto window = window_of(pid, 15s);
+    ASSERT_TRUE(window) << read_file(err).value_or("");
+
+    // The menu bar and the first page's text show.
+    const fs::path png = dir.path() / "screen.png";
+    double bar = 0, page = 0;
+    for (int i = 0; i < 50 && (bar <= 0.01 || page <= 0.01); ++i) {
+        std::this_thread::sleep_for(100ms);
+        bar = spread(*window, png, 0, 0, 300, 20);
+        page = spread(*window, png, 300, 220, 500, 200);
+    }
+    EXPECT_GT(bar, 0.01) << "no menu bar";
+    EXPECT_GT(page, 0.01) << "no text on the first page";
+
+    xdotool("key --window " + *window + " ctrl+End");
+    std::this_thread::sleep_for(300ms);
+    xdotool("type --delay 40 --window " + *window + " XY");
+    std::this_thread::sleep_for(300ms);
+    xdotool("key --window " + *window + " ctrl+s");
+    std::string saved;
+    for (int i = 0; i < 50 && saved.find(last_line + "XY") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(100ms);
+        saved = read_file(file).value_or("");
+    }
+    EXPECT_NE(saved.find(last_line + "XY"), std::string::npos) << saved.substr(saved.size() > 200 ? saved.size() - 200 : 0);
+    EXPECT_NE(saved.find("Line 0 of a long plain text"), std::string::npos);
+    kill(pid, SIGTERM);
+    auto code = wait_exit(pid, 10s);
+    EXPECT_TRUE(code);
+}
+
+}  // namespace
