@@ -57,11 +57,14 @@ size_t count(const std::string& text, const std::string& what) {
     return n;
 }
 
+// A real fault, not caught first by the sanitizers' own checks in their builds.
+__attribute__((no_sanitize("address", "undefined"))) void store_through_null() {
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
+}
+
 TEST(CrashHook, AFaultIsReportedOnceAndThenKillsAsBefore) {
-    ChildOutcome c = run_child([] {
-        volatile int* nowhere = nullptr;
-        *nowhere = 1;
-    });
+    ChildOutcome c = run_child(store_through_null);
     EXPECT_EQ(c.signal, SIGSEGV);
     EXPECT_EQ(count(c.output, "hook: "), 1u) << c.output;
     EXPECT_NE(c.output.find("Signal SIGSEGV"), std::string::npos) << c.output;

@@ -313,6 +313,8 @@ TEST_F(PictureTest, FailuresLeaveTheDocumentAlone) {
         {"huge.png", png_header(20000, 10000), "too large"},
         {"huge.bmp", bmp_header(100001, 1000), "too large"},
         {"zero.png", png_header(0, 5), "damaged"},
+        {"table.jpg", std::string("\xFF\xD8\xFF\xC4\x00\x16\x01\xFF\x10", 9), "damaged"},  // cut inside its header
+        {"frame.jpg", std::string("\xFF\xD8\xFF\xC0\x00\x11\x08\x00\x00\x00\x05", 11), "damaged"},  // height 0
     };
     for (const auto& c : cases) {
         Doc doc = doc_of(doc_with({"keep"}), {0, 2});

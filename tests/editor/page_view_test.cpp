@@ -5,6 +5,7 @@
 #include "editor/page_editor.h"
 #include "editor/page_view.h"
 #include "gui/font_registry.h"
+#include "platform/picture_fixtures.h"
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -159,6 +160,29 @@ TEST_F(PageViewTest, PicturesQueuedOnceDecodedShrunkAndDamagedMarked) {
     queue_picture_texture(jobs, c, 1, cache);
     EXPECT_TRUE(jobs.empty());
     EXPECT_EQ(texture_name(7, 0), "gambar-7-0");
+}
+
+// Damaged pictures that made an earlier decoder read and write out of bounds: each is decoded
+// once and shown as the could-not-decode mark.
+TEST_F(PageViewTest, HostilePicturesGetTheCouldNotDecodeMark) {
+    DocContent c = new_document();
+    for (const char* hex : test::kHostilePictures) {
+        auto o = std::make_shared<EmbeddedObject>();
+        o->picture = PictureData{"png", std::make_shared<const std::string>(test::from_hex(hex))};
+        c.objects.push_back(o);
+    }
+    TextureCache cache;
+    CountingTextures backend;
+    std::vector<TextureJob> jobs;
+    for (uint32_t i = 0; i < c.objects.size(); ++i) queue_picture_texture(jobs, c, i, cache);
+    ASSERT_EQ(jobs.size(), std::size(test::kHostilePictures));
+    EXPECT_EQ(decode_texture_jobs(jobs, cache, backend), 0u);
+    EXPECT_TRUE(backend.sizes.empty());
+    for (uint32_t i = 0; i < c.objects.size(); ++i) {
+        ASSERT_TRUE(cache.find(c.doc_id, i)) << i;
+        EXPECT_TRUE(cache.find(c.doc_id, i)->failed) << i;
+        EXPECT_FALSE(cache.find(c.doc_id, i)->texture) << i;
+    }
 }
 
 TEST_F(PageViewTest, DecodingIsSpreadOverFrames) {

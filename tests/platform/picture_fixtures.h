@@ -31,12 +31,13 @@ inline std::vector<uint8_t> pattern(int w, int h) {
     return px;
 }
 
-inline std::string png_bytes(int w, int h, const std::vector<uint8_t>& px) {
+// px holds RGBA, or the layout that format names.
+inline std::string png_bytes(int w, int h, const std::vector<uint8_t>& px, png_uint_32 format = PNG_FORMAT_RGBA) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = png_uint_32(w);
     image.height = png_uint_32(h);
-    image.format = PNG_FORMAT_RGBA;
+    image.format = format;
     png_alloc_size_t size = 0;
     EXPECT_TRUE(png_image_write_get_memory_size(image, size, 0, px.data(), 0, nullptr));
     std::string out(size, '\0');
@@ -45,8 +46,10 @@ inline std::string png_bytes(int w, int h, const std::vector<uint8_t>& px) {
     return out;
 }
 
-// Baseline (or progressive) JPEG of the colour channels.
-inline std::string jpeg_bytes(int w, int h, const std::vector<uint8_t>& px, bool progressive = false) {
+// Baseline (or progressive) JPEG of the colour channels; px holds RGBA unless another colour
+// space and its number of components are named.
+inline std::string jpeg_bytes(int w, int h, const std::vector<uint8_t>& px, bool progressive = false,
+                              J_COLOR_SPACE space = JCS_EXT_RGBA, int components = 4) {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr error{};
     cinfo.err = jpeg_std_error(&error);
@@ -56,14 +59,14 @@ inline std::string jpeg_bytes(int w, int h, const std::vector<uint8_t>& px, bool
     jpeg_mem_dest(&cinfo, &buffer, &size);
     cinfo.image_width = JDIMENSION(w);
     cinfo.image_height = JDIMENSION(h);
-    cinfo.input_components = 4;
-    cinfo.in_color_space = JCS_EXT_RGBA;
+    cinfo.input_components = components;
+    cinfo.in_color_space = space;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, 100, TRUE);
     if (progressive) jpeg_simple_progression(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<uint8_t*>(px.data()) + size_t(cinfo.next_scanline) * size_t(w) * 4;
+        JSAMPROW row = const_cast<uint8_t*>(px.data()) + size_t(cinfo.next_scanline) * size_t(w) * size_t(components);
         jpeg_write_scanlines(&cinfo, &row, 1);
     }
     jpeg_finish_compress(&cinfo);

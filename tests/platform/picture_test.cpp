@@ -192,6 +192,33 @@ TEST(Picture, HugeHeaderRefusedBeforeDecoding) {
     }
 }
 
+TEST(Picture, GreyAndCmykPicturesComeOutAsRgba) {
+    const std::vector<uint8_t> grey = {0, 128, 255, 40};
+    // Adobe's CMYK is stored inverted (255 is no ink): red, then black.
+    const std::vector<uint8_t> cmyk = {255, 0, 0, 255, 0, 0, 0, 0};
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<uint8_t> expected;
+        int tolerance;
+    };
+    const Case cases[] = {
+        {"grey png", png_bytes(4, 1, grey, PNG_FORMAT_GRAY),
+         {0, 0, 0, 255, 128, 128, 128, 255, 255, 255, 255, 255, 40, 40, 40, 255}, 0},
+        {"grey and alpha png", png_bytes(2, 1, grey, PNG_FORMAT_GA), {0, 0, 0, 128, 255, 255, 255, 40}, 0},
+        {"grey jpeg", jpeg_bytes(4, 1, grey, false, JCS_GRAYSCALE, 1),
+         {0, 0, 0, 255, 128, 128, 128, 255, 255, 255, 255, 255, 40, 40, 40, 255}, 8},
+        {"cmyk jpeg", jpeg_bytes(2, 1, cmyk, false, JCS_CMYK, 4), {255, 0, 0, 255, 0, 0, 0, 255}, 8},
+    };
+    for (const Case& c : cases) {
+        auto image = decode_picture(c.bytes);
+        ASSERT_TRUE(image) << c.name << ": " << image.error().message();
+        ASSERT_EQ(image->pixels.size(), c.expected.size()) << c.name;
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_NEAR(image->pixels[i], c.expected[i], c.tolerance) << c.name << " byte " << i;
+    }
+}
+
 TEST(Picture, GifTransparencyAndFramePlacement) {
     // A graphic control block makes index 2 (green) transparent; the frame is moved one pixel
     // right, so its last column falls off the screen and the first screen column stays clear.
@@ -318,6 +345,22 @@ TEST(Picture, BmpDamagedOrUnsupportedFails) {
         ASSERT_FALSE(image) << name;
         EXPECT_NE(image.error().message().find("damaged"), std::string::npos) << name << ": " << image.error().message();
     }
+}
+
+TEST(Picture, AJpegOfEndlessScansIsRefused) {
+    // The last scan of a progressive file, repeated: each pass over it costs a full picture's
+    // work, so a small file could keep the decoder busy for minutes.
+    const std::string jpeg = jpeg_bytes(5, 3, pattern(5, 3), true);
+    const size_t last_scan = jpeg.rfind("\xFF\xDA");
+    ASSERT_NE(last_scan, std::string::npos);
+    const std::string body = jpeg.substr(0, jpeg.size() - 2), scan = jpeg.substr(last_scan, jpeg.size() - 2 - last_scan);
+    std::string some = body, endless = body;
+    for (int i = 0; i < 20; ++i) some += scan;
+    for (int i = 0; i < 1000; ++i) endless += scan;
+    EXPECT_TRUE(decode_picture(some + "\xFF\xD9"));
+    auto refused = decode_picture(endless + "\xFF\xD9");
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().message().find("scans"), std::string::npos) << refused.error().message();
 }
 
 TEST(Picture, KnownHostileInputsFailCleanly) {
