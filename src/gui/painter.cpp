@@ -192,13 +192,15 @@ void Painter::line(ImVec2 a, ImVec2 b, float width, Color32 color) {
         return;
     }
     // A stroke along the pixel grid starts on a pixel edge, so that a one-pixel rule fills one
-    // row or column of pixels instead of half of two. Its ends are snapped the same way and
-    // reach over the strokes they meet, so corners close.
+    // row or column of pixels instead of half of two: the nearest to where the toolkit's own
+    // line would lie (half a pixel on from the coordinate, so x fills x to x + 1). Its ends are
+    // snapped the same way and reach over the strokes they meet, so corners close.
     const bool vertical = a.x == b.x && a.y != b.y;
-    const float across = std::round((vertical ? a.x : a.y) - width / 2) + width / 2;
+    auto edge = [&](float at) { return std::round(at + 0.5f - width / 2); };
+    const float across = edge(vertical ? a.x : a.y) + width / 2;
     const float lo = vertical ? std::min(a.y, b.y) : std::min(a.x, b.x);
     const float hi = vertical ? std::max(a.y, b.y) : std::max(a.x, b.x);
-    const float from = std::round(lo - width / 2), to = std::round(hi - width / 2) + width;
+    const float from = edge(lo), to = edge(hi) + width;
     list_.PathLineTo(vertical ? ImVec2(across, from) : ImVec2(from, across));
     list_.PathLineTo(vertical ? ImVec2(across, to) : ImVec2(to, across));
     list_.PathStroke(to_imgui(color), 0, width);
