@@ -47,13 +47,10 @@ void Painter::text_backgrounds(const Galley& g, ImVec2 origin, const ImVec4& cli
     for (size_t r = first; r < last; ++r) {
         const GalleyRow& row = g.rows[r];
         auto glyphs = g.row_glyphs(r);
-        // The face's own row around the baseline; a glyph without a face keeps the row's box.
+        // The supplying face's own row around the baseline, whatever the line height.
         auto extent = [&](const Glyph& gl) -> std::pair<float, float> {
-            if (gl.face == kNoFace || gl.face >= g.faces.size()) return {row.top, row.bottom};
-            const FontFace& f = *g.faces[gl.face];
-            const float px = g.styles[gl.section].size_px;
-            const float top = row.baseline - f.ascent(px);
-            return {top, top + f.height(px)};
+            const float top = row.baseline - gl.ascent;
+            return {top, top + gl.height};
         };
         size_t k = 0;
         while (k < glyphs.size()) {
