@@ -466,10 +466,6 @@ TEST_F(InkClipTest, GlyphQuadsLieInsideTheirClipsAndRowsStayPut) {
     }
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(InkClipTest, AHeaderKeepsTheAccentsAboveItsFirstRow) {
     // A header's layout starts at its own origin, below the sheet's top: its first row's
     // accents reach above that origin and must still be inside the clip.
