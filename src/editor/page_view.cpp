@@ -243,6 +243,8 @@ void paint_visible_pages(Doc& doc, PagePainter& painter, const PageViewFrame& fr
         args.origin_y = top;
         args.page_left = left;
         args.page_right = left + w;
+        args.page_top = top;
+        args.page_bottom = top + h;
         args.scale = scale;
         args.selection = selection;
         args.selected = position_in_selection;

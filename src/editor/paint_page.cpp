@@ -85,7 +85,7 @@ void paint_page(PagePainter& painter, const PaintPageArgs& a) {
     const Rect base_clip = painter.clip();
 
     // The page's own band: oversized rows never draw over the next page.
-    const Rect page_band{a.page_left, a.origin_y, a.page_right, a.origin_y + layout.page_height};
+    const Rect page_band{a.page_left, a.page_top, a.page_right, a.page_bottom};
 
     // Runs of consecutive lines of one paragraph, with their bands: the rows' boxes, grown to
     // hold the ink of the first and last rows (accents over capitals reach above a row's top).

@@ -29,7 +29,8 @@ struct PaintPageArgs {
     const TextureCache* textures = nullptr;
     uint64_t page = 0;
     float origin_x = 0, origin_y = 0;
-    float page_left = 0, page_right = 0;
+    // The sheet on screen; a header or footer is painted at its own origin within it.
+    float page_left = 0, page_right = 0, page_top = 0, page_bottom = 0;
     float scale = kPointScale;
     SelectionContext selection;
     SelectionPredicate selected = never_selected;

@@ -47,13 +47,10 @@ void Painter::text_backgrounds(const Galley& g, ImVec2 origin, const ImVec4& cli
     for (size_t r = first; r < last; ++r) {
         const GalleyRow& row = g.rows[r];
         auto glyphs = g.row_glyphs(r);
-        // The face's own row around the baseline; a glyph without a face keeps the row's box.
+        // The supplying face's own row around the baseline, whatever the line height.
         auto extent = [&](const Glyph& gl) -> std::pair<float, float> {
-            if (gl.face == kNoFace || gl.face >= g.faces.size()) return {row.top, row.bottom};
-            const FontFace& f = *g.faces[gl.face];
-            const float px = g.styles[gl.section].size_px;
-            const float top = row.baseline - f.ascent(px);
-            return {top, top + f.height(px)};
+            const float top = row.baseline - gl.ascent;
+            return {top, top + gl.height};
         };
         size_t k = 0;
         while (k < glyphs.size()) {
@@ -192,13 +189,17 @@ void Painter::line(ImVec2 a, ImVec2 b, float width, Color32 color) {
         return;
     }
     // A stroke along the pixel grid starts on a pixel edge, so that a one-pixel rule fills one
-    // row or column of pixels instead of half of two. Its ends are snapped the same way and
-    // reach over the strokes they meet, so corners close.
+    // row or column of pixels instead of half of two: the nearest to where the toolkit's own
+    // line would lie (half a pixel on from the coordinate, so x fills x to x + 1). Its ends are
+    // snapped the same way. A horizontal stroke reaches over the vertical ones it meets, so
+    // corners close; a vertical one ends where the next one down begins, so the pieces of a
+    // border along a merged cell do not overlap (a part-covered pixel drawn twice darkens).
     const bool vertical = a.x == b.x && a.y != b.y;
-    const float across = std::round((vertical ? a.x : a.y) - width / 2) + width / 2;
+    auto edge = [&](float at) { return std::round(at + 0.5f - width / 2); };
+    const float across = edge(vertical ? a.x : a.y) + width / 2;
     const float lo = vertical ? std::min(a.y, b.y) : std::min(a.x, b.x);
     const float hi = vertical ? std::max(a.y, b.y) : std::max(a.x, b.x);
-    const float from = std::round(lo - width / 2), to = std::round(hi - width / 2) + width;
+    const float from = edge(lo), to = edge(hi) + (vertical ? 0.0f : width);
     list_.PathLineTo(vertical ? ImVec2(across, from) : ImVec2(from, across));
     list_.PathLineTo(vertical ? ImVec2(across, to) : ImVec2(to, across));
     list_.PathStroke(to_imgui(color), 0, width);

@@ -42,6 +42,8 @@ protected:
         a.origin_y = 50;
         a.page_left = 100;
         a.page_right = 100 + layout.page_width;
+        a.page_top = 50;
+        a.page_bottom = 50 + layout.page_height;
         return a;
     }
 
@@ -429,6 +431,8 @@ TEST_F(InkClipTest, GlyphQuadsLieInsideTheirClipsAndRowsStayPut) {
             a.origin_x = a.page_left = 100 + shift;
             a.origin_y = 50 + shift;
             a.page_right = a.page_left + l.page_width;
+            a.page_top = a.origin_y;
+            a.page_bottom = a.origin_y + l.page_height;
             paint_page(recorded, a);
             // Each recorded call is painted for real; every glyph vertex must lie in its command's clip.
             GlyphAtlas atlas;
@@ -459,6 +463,37 @@ TEST_F(InkClipTest, GlyphQuadsLieInsideTheirClipsAndRowsStayPut) {
             });
             EXPECT_GE(checked, 6u * 25) << zoom;  // every paragraph's glyphs were drawn
         }
+    }
+}
+
+TEST_F(InkClipTest, AHeaderKeepsTheAccentsAboveItsFirstRow) {
+    // A header's layout starts at its own origin, below the sheet's top: its first row's
+    // accents reach above that origin and must still be inside the clip.
+    DocContent c = accented();
+    c.page_setup.top = 0;
+    FontRegistry::global().add_default_fonts();
+    for (float zoom : {0.5f, 1.0f, 2.0f}) {
+        GalleyCache cache;
+        const DocLayout l = layout_document(c, zoom, cache);
+        ASSERT_FLOAT_EQ(l.lines[0].top, 0.0f);
+        RecordingPainter recorded;
+        PaintPageArgs a;
+        a.visible = Rect{0, 0, 4000, 4000};
+        a.layout = &l;
+        a.content = &c;
+        a.origin_x = a.page_left = 100;
+        a.page_right = a.page_left + l.page_width;
+        a.page_top = 50;
+        a.page_bottom = a.page_top + 1000;
+        a.origin_y = a.page_top + 40 * zoom;
+        paint_page(recorded, a);
+        const TextCall* first = nullptr;
+        for (const TextCall& t : recorded.texts)
+            if (t.layer == TextLayer::Glyphs && t.galley == l.galleys[0]) first = &t;
+        ASSERT_NE(first, nullptr) << zoom;
+        const InkSpan ink = row_ink(*l.galleys[0], 0, first->y);
+        EXPECT_LT(ink.top, a.origin_y) << zoom;
+        EXPECT_LE(first->clip.y0, ink.top) << zoom;
     }
 }
 

@@ -313,22 +313,32 @@ TEST_F(PaintTest, RulesAlongTheGridFillWholePixels) {
         return std::array<float, 4>{min_x, max_x, min_y, max_y};
     };
     for (float at : {10.0f, 10.3f, 10.5f, 10.7f, 11.2f}) {
-        // One pixel wide: centred on a pixel's middle, the pixel the rule mostly falls on.
+        // One pixel wide: centred on a pixel's middle, the pixel the toolkit's own line at that
+        // coordinate mostly falls on (a line at x covers x to x + 1).
         const auto v = stroke(ImVec2(at, 3.3f), ImVec2(at, 20.6f), 1.0f);
         const float middle = (v[0] + v[1]) / 2;
-        EXPECT_FLOAT_EQ(middle - 0.5f, std::round(at - 0.5f)) << at;
+        EXPECT_FLOAT_EQ(middle - 0.5f, std::round(at)) << at;
+        EXPECT_LE(std::fabs(middle - (at + 0.5f)), 0.5f) << at;  // moved by half a pixel at most
         EXPECT_FLOAT_EQ(v[2], 3.0f) << at;   // from the pixel row of y 3.3
-        EXPECT_FLOAT_EQ(v[3], 21.0f) << at;  // through the row a rule at 20.6 fills
+        EXPECT_FLOAT_EQ(v[3], 21.0f) << at;  // up to the row a rule at 20.6 fills, which closes it
         const auto h = stroke(ImVec2(40.4f, at), ImVec2(2.2f, at), 1.0f);
-        EXPECT_FLOAT_EQ((h[2] + h[3]) / 2 - 0.5f, std::round(at - 0.5f)) << at;
+        EXPECT_FLOAT_EQ((h[2] + h[3]) / 2 - 0.5f, std::round(at)) << at;
         EXPECT_FLOAT_EQ(h[0], 2.0f) << at;
         EXPECT_FLOAT_EQ(h[1], 41.0f) << at;
     }
     // Wider strokes start on a pixel edge too; slanted ones are left alone.
     const auto w = stroke(ImVec2(7.2f, 0), ImVec2(7.2f, 10), 1.5f);
-    EXPECT_FLOAT_EQ((w[0] + w[1]) / 2 - 0.75f, 6.0f);
+    EXPECT_FLOAT_EQ((w[0] + w[1]) / 2 - 0.75f, 7.0f);
     const auto d = stroke(ImVec2(0.3f, 0.3f), ImVec2(10.3f, 10.3f), 1.0f);
     EXPECT_GT(d[1] - d[0], 10.0f);
+    // At a width of part pixels, the pieces of a border down a merged cell meet without
+    // overlapping, and the rules across them still cover the corners.
+    const auto upper = stroke(ImVec2(7.2f, 3.3f), ImVec2(7.2f, 20.6f), 1.5f);
+    const auto lower = stroke(ImVec2(7.2f, 20.6f), ImVec2(7.2f, 40.1f), 1.5f);
+    EXPECT_FLOAT_EQ(upper[3], lower[2]);
+    const auto across = stroke(ImVec2(7.2f, 40.1f), ImVec2(30.8f, 40.1f), 1.5f);
+    EXPECT_FLOAT_EQ(across[0], (lower[0] + lower[1]) / 2 - 0.75f);  // from the vertical's left edge
+    EXPECT_FLOAT_EQ((across[2] + across[3]) / 2 - 0.75f, lower[3]);  // just below where it stops
 }
 
 TEST_F(PaintTest, LinesRectanglesAndImages) {
