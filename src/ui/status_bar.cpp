@@ -38,7 +38,7 @@ public:
         if (items_++ > 0) ImGui::SameLine();
         const float room = limit_x_ - ImGui::GetCursorPosX();
         const std::string shown = fit_text(text, room);
-        if (shown.size() < text.size()) full_ = true;
+        if (shown != text) full_ = true;
         if (shown.empty()) return;
         ImGui::AlignTextToFramePadding();
         text_colored(color, shown);

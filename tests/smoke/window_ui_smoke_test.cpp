@@ -1,0 +1,100 @@
+// The real program under a display, driven by real pointer input: controls that a narrow panel
+// used to push out of reach are still there to be clicked.
+#include "smoke_helpers.h"
+
+namespace {
+using namespace smoke;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+bool has_tools_for_pointer() {
+    return std::system("command -v xdotool >/dev/null && command -v import >/dev/null") == 0;
+}
+
+std::optional<std::string> window_of(pid_t pid, std::chrono::milliseconds limit) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+        std::string out = command_output("xdotool search --pid " + std::to_string(pid) + " --name Quorvel 2>/dev/null");
+        if (!out.empty()) return out.substr(0, out.find('\n'));
+        std::this_thread::sleep_for(100ms);
+    }
+    return std::nullopt;
+}
+
+void xdotool(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()), 0) << args; }
+
+// Ends the program however the test ends.
+struct Running {
+    pid_t pid;
+    ~Running() {
+        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// The colour of one pixel of the window as "#RRGGBB".
+std::string pixel(const std::string& window, int x, int y) {
+    const std::string out = command_output("import -window " + window + " -crop 1x1+" + std::to_string(x) + "+" +
+                                           std::to_string(y) + " -depth 8 txt:- 2>/dev/null");
+    // A header line, then "0,0: (r,g,b)  #RRGGBB  srgb(...)".
+    const size_t line = out.find('\n');
+    const size_t hash = line == std::string::npos ? line : out.find('#', line);
+    return hash == std::string::npos ? std::string() : out.substr(hash, 7);
+}
+
+TEST(WindowUiSmoke, TheNarrowCommentsPanelStillClosesWithItsButton) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no DISPLAY";
+    if (!has_tools_for_pointer()) GTEST_SKIP() << "xdotool or import missing";
+    const fs::path doc = fs::path(QUORVEL_CORPUS_DIR) / "comments.docx";
+    if (!fs::exists(doc)) GTEST_SKIP() << "corpus not present";
+    TempDir dir;
+    const fs::path err = dir.path() / "stderr.txt";
+    pid_t pid = start_quorvel({{"APPDATA", dir.path().string()},
+                               {"LOCALAPPDATA", dir.path().string()},
+                               {"QUORVEL_NO_UPDATE", "1"},
+                               {"LANG", "en_US.UTF-8"},
+                               {"LC_ALL", std::nullopt},
+                               {"LC_MESSAGES", std::nullopt}},
+                              err, {doc.string()});
+    ASSERT_GT(pid, 0);
+    Running running{pid};
+    auto window = window_of(pid, 15s);
+    ASSERT_TRUE(window) << read_file(err).value_or("");
+    const std::string& w = *window;
+    std::this_thread::sleep_for(1s);
+    const std::string geometry = command_output("xdotool getwindowgeometry --shell " + w);
+    int width = 1240;
+    if (auto p = geometry.find("WIDTH="); p != std::string::npos) width = std::stoi(geometry.substr(p + 6));
+
+    // The panel stands at the right, 260 wide, in its fill; a point in its empty lower part:
+    const int probe_x = width - 48, probe_y = 600;
+    ASSERT_EQ(pixel(w, probe_x, probe_y), "#F4F6F8") << "the comments panel is shown";
+
+    // Drag its inner edge to the right: the panel stops at its narrowest, 96.
+    const int edge = width - 259;
+    xdotool("mousemove --window " + w + " " + std::to_string(edge) + " 500 mousedown 1");
+    for (int x = edge + 40; x < width; x += 40) {
+        xdotool("mousemove --window " + w + " " + std::to_string(x) + " 500");
+        std::this_thread::sleep_for(30ms);
+    }
+    xdotool("mousemove --window " + w + " " + std::to_string(width - 5) + " 500 mouseup 1");
+    std::this_thread::sleep_for(400ms);
+    EXPECT_NE(pixel(w, width - 110, probe_y), "#F4F6F8") << "the panel is 96 wide";
+    ASSERT_EQ(pixel(w, probe_x, probe_y), "#F4F6F8");
+
+    // Its close button stands inside it, at the header's right end, 8 in from the edge.
+    bool hidden = false;
+    for (int y = 116; y <= 136 && !hidden; y += 10) {
+        xdotool("mousemove --window " + w + " " + std::to_string(width - 20) + " " + std::to_string(y) + " click 1");
+        std::this_thread::sleep_for(400ms);
+        hidden = pixel(w, probe_x, probe_y) != "#F4F6F8";
+    }
+    EXPECT_TRUE(hidden) << "the close button could not be clicked";
+    kill(pid, SIGTERM);
+    EXPECT_TRUE(wait_exit(pid, 10s));
+    running.pid = -1;
+}
+
+}  // namespace
