@@ -428,7 +428,9 @@ std::string styles_for_kept_parts(std::string_view styles_text, std::string_view
         for (const Tag& link : s.link_tags) edits.push_back(Edit{link.begin, link.element_end, {}});
         if (s.next && s.next_tag && !generated->styles.contains(*s.next) && !written.contains(*s.next))
             edits.push_back(Edit{s.next_tag->begin, s.next_tag->element_end, {}});
-        std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
+        // An insertion goes before a change that starts at the same place.
+        std::sort(edits.begin(), edits.end(),
+                  [](const Edit& a, const Edit& b) { return a.begin != b.begin ? a.begin < b.begin : a.end < b.end; });
         size_t at = s.tag.begin;
         for (const Edit& e : edits) {
             if (e.begin < at) continue;  // overlapping: keep the first

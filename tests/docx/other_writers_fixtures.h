@@ -180,6 +180,7 @@ inline std::string header_style_package() {
         "<w:sz w:val=\"24\"/></w:rPr></w:rPrDefault><w:pPrDefault><w:pPr><w:widowControl/></w:pPr></w:pPrDefault>"
         "</w:docDefaults>"
         "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name w:val=\"Normal\"/>"
+        "<w:next w:val=\"Missing\"/>"
         "<w:rPr><w:color w:val=\"112233\"/></w:rPr></w:style>"
         "<w:style w:type=\"paragraph\" w:styleId=\"HeaderandFooter\"><w:name w:val=\"Header and Footer\"/>"
         "<w:basedOn w:val=\"Normal\"/><w:next w:val=\"BodyText\"/><w:rPr><w14:ligatures w14:val=\"standard\"/>"

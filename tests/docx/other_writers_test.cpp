@@ -161,7 +161,7 @@ TEST(OtherWritersTest, ATableAfterASectionBreakStartsTheNewPage) {
     }
 }
 
-TEST(OtherWritersTest, PageBreakBeforeInATableMovesOnlyFromItsFirstParagraph) {
+TEST(OtherWritersTest, PageBreakBeforeInATableCountsOnlyOnItsFirstParagraph) {
     const OpenedDocx d = open_package(test::package(
         test::text_para("a") + "<w:tbl><w:tr>" + "<w:tc>" + test::text_para("x", "<w:pageBreakBefore/>") +
         test::text_para("x2", "<w:pageBreakBefore/>") + "</w:tc>" +
@@ -304,7 +304,7 @@ TEST(OtherWritersTest, HeaderStylesComeAlongOnSave) {
     EXPECT_EQ(entry(*third, "word/styles.xml"), styles);
 }
 
-TEST(OtherWritersTest, HeaderStylesAreNotCopiedWhenNothingNeedsThem) {
+TEST(OtherWritersTest, HeaderStylesAreCopiedOnlyWhenNeededAndSafe) {
     // A new document and a file without headers keep the generated styles part alone.
     EXPECT_EQ(saved_part(new_document(), "word/styles.xml"), write_styles_xml());
     EXPECT_EQ(saved_part(open_package(test::breaks_package("", "")).content, "word/styles.xml"), write_styles_xml());
