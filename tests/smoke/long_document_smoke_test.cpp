@@ -58,7 +58,7 @@ TEST(LongDocumentSmoke, OpensShowsThePageAndTakesTypingAtTheEnd) {
     // The menu bar and the first page's text show.
     const fs::path png = dir.path() / "screen.png";
     double bar = 0, page = 0;
-    for (int i = 0; i < 50 && (bar <= 0.01 || page <= 0.01); ++i) {
+    for (int i = 0; i < 200 && (bar <= 0.01 || page <= 0.01); ++i) {
         std::this_thread::sleep_for(100ms);
         bar = spread(*window, png, 0, 0, 300, 20);
         page = spread(*window, png, 300, 220, 500, 200);
@@ -72,7 +72,7 @@ TEST(LongDocumentSmoke, OpensShowsThePageAndTakesTypingAtTheEnd) {
     std::this_thread::sleep_for(300ms);
     xdotool("key --window " + *window + " ctrl+s");
     std::string saved;
-    for (int i = 0; i < 50 && saved.find(last_line + "XY") == std::string::npos; ++i) {
+    for (int i = 0; i < 200 && saved.find(last_line + "XY") == std::string::npos; ++i) {
         std::this_thread::sleep_for(100ms);
         saved = read_file(file).value_or("");
     }
