@@ -190,4 +190,39 @@ TEST_F(Journey, AFileStartedFromAnotherFolderIsInTheNextRunsRecentFiles) {
     EXPECT_EQ(wait_for_title(window_, "c.txt — Quorvel"), "c.txt — Quorvel");
 }
 
+// A modal chooser owns the input: a Ctrl+O that reached the window while Open was showing is
+// dropped when it closes, not carried out as a second Open. The chooser stays above the window.
+TEST_F(Journey, KeysSentToTheWindowDuringAFileDialogAreDropped) {
+    start({}, "Document 1 — Quorvel");
+    auto dialog = [] {
+        std::string out = command_output("xdotool search --name '^Open document$' 2>/dev/null");
+        return out.empty() ? std::optional<std::string>() : std::optional<std::string>(out.substr(0, out.find('\n')));
+    };
+    key("ctrl+o");
+    std::optional<std::string> d;
+    for (int i = 0; i < 100 && !d; ++i) {
+        std::this_thread::sleep_for(100ms);
+        d = dialog();
+    }
+    ASSERT_TRUE(d) << "no Open dialog";
+    std::this_thread::sleep_for(800ms);
+    const std::string transient = command_output("xprop -id " + *d + " WM_TRANSIENT_FOR 2>/dev/null");
+    const std::string ours = command_output("printf '0x%x' " + w_);
+    EXPECT_NE(transient.find(ours), std::string::npos) << transient << " (the window is " << ours << ")";
+
+    key("ctrl+o");  // to the main window, behind the dialog
+    std::this_thread::sleep_for(500ms);
+    // Cancel, bottom right of the chooser.
+    const std::string geometry = command_output("xdotool getwindowgeometry --shell " + *d);
+    auto number = [&](const char* k) {
+        auto p = geometry.find(k);
+        return p == std::string::npos ? 0 : std::stoi(geometry.substr(p + std::char_traits<char>::length(k)));
+    };
+    xdotool("mousemove --window " + *d + " " + std::to_string(number("WIDTH=") - 139) + " " +
+            std::to_string(number("HEIGHT=") - 24) + " click 1");
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_FALSE(dialog()) << "a second Open dialog came up";
+    EXPECT_TRUE(child_->running());
+}
+
 }  // namespace
