@@ -13,17 +13,6 @@ namespace fs = std::filesystem;
 
 bool has_xdotool() { return std::system("command -v xdotool >/dev/null") == 0; }
 
-// The program's top-level window, by its process id.
-std::optional<unsigned long> window_of(pid_t pid, std::chrono::milliseconds limit) {
-    auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-        std::string out = command_output("xdotool search --pid " + std::to_string(pid) + " --name Quorvel 2>/dev/null");
-        if (!out.empty()) return std::stoul(out);
-        std::this_thread::sleep_for(100ms);
-    }
-    return std::nullopt;
-}
-
 // What the window system sends when the title bar's close button is pressed.
 void send_close_request(unsigned long window) {
     Display* d = XOpenDisplay(nullptr);
@@ -49,13 +38,13 @@ TEST(EditingSmoke, TypeSaveThenCloseWithoutSaving) {
     const fs::path file = dir.path() / "notes.txt";
     { std::ofstream(file, std::ios::binary) << "abc\n"; }
     const fs::path err = dir.path() / "stderr.txt";
-    pid_t pid = start_quorvel({{"APPDATA", dir.path().string()},
+    Child child(start_quorvel({{"APPDATA", dir.path().string()},
                                {"LOCALAPPDATA", dir.path().string()},
                                {"QUORVEL_NO_UPDATE", "1"},
                                {"QUORVEL_RENDERER", "sdl"}},
-                              err, {file.string()});
-    ASSERT_GT(pid, 0);
-    auto window = window_of(pid, 15s);
+                              err, {file.string()}));
+    ASSERT_TRUE(child.started());
+    auto window = window_of(child.pid(), kWindowWait);
     ASSERT_TRUE(window) << read_file(err).value_or("");
     const std::string w = std::to_string(*window);
     std::this_thread::sleep_for(700ms);
@@ -81,8 +70,7 @@ TEST(EditingSmoke, TypeSaveThenCloseWithoutSaving) {
     std::this_thread::sleep_for(300ms);
     send_close_request(*window);
     std::this_thread::sleep_for(800ms);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the window closed without asking";
+    ASSERT_TRUE(child.running()) << "the window closed without asking";
 
     // "Don't save" is the prompt's middle button, in the middle of the window.
     const std::string geometry = command_output("xdotool getwindowgeometry --shell " + w);
@@ -90,21 +78,15 @@ TEST(EditingSmoke, TypeSaveThenCloseWithoutSaving) {
     if (auto p = geometry.find("WIDTH="); p != std::string::npos) width = std::stoi(geometry.substr(p + 6));
     if (auto p = geometry.find("HEIGHT="); p != std::string::npos) height = std::stoi(geometry.substr(p + 7));
     // The window is 420 points wide at least and centred; the button row is its last row.
-    bool exited = false;
-    for (int dy = 40; dy <= 60 && !exited; dy += 10) {
+    std::optional<int> code;
+    for (int dy = 40; dy <= 60 && !code; dy += 10) {
         xdotool("mousemove --window " + w + " " + std::to_string(width / 2 - 118) + " " + std::to_string(height / 2 + dy) +
                 " click 1");
-        std::this_thread::sleep_for(500ms);
-        exited = waitpid(pid, &status, WNOHANG) == pid;
+        code = child.wait_exit(500ms);
     }
-    if (!exited) {
-        auto code = wait_exit(pid, 5s);
-        ASSERT_TRUE(code) << "still running after Don't save";
-        EXPECT_EQ(*code, 0);
-    } else {
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0);
-    }
+    if (!code) code = child.wait_exit(5s);
+    ASSERT_TRUE(code) << "still running after Don't save";
+    EXPECT_EQ(*code, 0);
     EXPECT_EQ(read_file(file).value_or("").find('Z'), std::string::npos) << "Don't save kept the file as saved";
 }
 

@@ -52,7 +52,8 @@ inline std::optional<std::string> read_file(const fs::path& p) {
 // Environment changes: a value sets the variable, none removes it.
 using EnvChanges = std::map<std::string, std::optional<std::string>>;
 
-inline pid_t start_quorvel(const EnvChanges& changes, const fs::path& stderr_file, const std::vector<std::string>& args = {}) {
+inline pid_t start_quorvel(const EnvChanges& changes, const fs::path& stderr_file, const std::vector<std::string>& args = {},
+                           const std::optional<fs::path>& working_folder = std::nullopt) {
     std::map<std::string, std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
         std::string entry(*e);
@@ -82,27 +83,57 @@ inline pid_t start_quorvel(const EnvChanges& changes, const fs::path& stderr_fil
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (working_folder) posix_spawn_file_actions_addchdir_np(&actions, working_folder->c_str());
     pid_t pid = -1;
     int rc = posix_spawn(&pid, QUORVEL_BINARY, &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     return rc == 0 ? pid : -1;
 }
 
-// The exit status, or none when the process did not end in time (it is then killed).
-inline std::optional<int> wait_exit(pid_t pid, std::chrono::milliseconds limit) {
-    auto until = std::chrono::steady_clock::now() + limit;
-    for (;;) {
+// The started program, killed and reaped on every way out of a test (a failed assertion
+// included), so that no window outlives its test and holds the shared display.
+class Child {
+public:
+    explicit Child(pid_t pid) : pid_(pid) {}
+    ~Child() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
         int status = 0;
-        pid_t r = waitpid(pid, &status, WNOHANG);
-        if (r == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (std::chrono::steady_clock::now() > until) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return std::nullopt;
-        }
-        std::this_thread::sleep_for(20ms);
+        waitpid(pid_, &status, 0);
     }
-}
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    pid_t pid() const { return pid_; }
+    bool started() const { return pid_ > 0; }
+    // The exit status once it ended within the limit (it is reaped then); none while it runs.
+    std::optional<int> wait_exit(std::chrono::milliseconds limit) {
+        if (pid_ <= 0) return std::nullopt;
+        auto until = std::chrono::steady_clock::now() + limit;
+        for (;;) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            if (std::chrono::steady_clock::now() > until) return std::nullopt;
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+    bool running() {
+        if (pid_ <= 0) return false;
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
+        pid_ = -1;
+        return false;
+    }
+
+private:
+    pid_t pid_;
+};
+
+// How long a window may take to appear: generous, since ctest runs other tests beside this one.
+inline constexpr std::chrono::seconds kWindowWait{60};
 
 // Ends the program when a test stops early, so that no window (or dialog) outlives the test.
 struct EndOnExit {
@@ -142,6 +173,91 @@ inline std::optional<std::string> quorvel_window_of(pid_t pid) {
         if (prop.find("= " + std::to_string(pid)) != std::string::npos) return id;
     }
     return std::nullopt;
+}
+
+// The program's top-level window by its process id, whatever its title says after "Quorvel".
+inline std::optional<unsigned long> window_of(pid_t pid, std::chrono::milliseconds limit) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < until) {
+        // xdotool matches names without regard to case, and GTK's hidden leader window is named
+        // "quorvel": only the window whose title holds "Quorvel" counts.
+        std::string out = command_output("xdotool search --pid " + std::to_string(pid) + " --name Quorvel 2>/dev/null");
+        size_t at = 0;
+        while (at < out.size()) {
+            size_t end = out.find('\n', at);
+            if (end == std::string::npos) end = out.size();
+            const std::string id = out.substr(at, end - at);
+            at = end + 1;
+            if (id.empty()) continue;
+            std::string name = command_output("xdotool getwindowname " + id + " 2>/dev/null");
+            if (name.find("Quorvel") != std::string::npos) return std::stoul(id);
+        }
+        std::this_thread::sleep_for(100ms);
+    }
+    return std::nullopt;
+}
+
+inline std::string window_title(unsigned long window) {
+    std::string out = command_output("xdotool getwindowname " + std::to_string(window) + " 2>/dev/null");
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+// Waits until the window's title is the one given; returns the last title seen.
+inline std::string wait_for_title(unsigned long window, const std::string& title,
+                                  std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    std::string seen = window_title(window);
+    while (seen != title && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(50ms);
+        seen = window_title(window);
+    }
+    return seen;
+}
+
+// What the screen shows: the whole root window as 8-bit RGB, the program's window at an offset.
+struct Screen {
+    int width = 0, height = 0;
+    int left = 0, top = 0;  // the window's position on the screen
+    std::string rgb;
+    struct Rgb {
+        int r = 0, g = 0, b = 0;
+    };
+    // At a point of the window.
+    Rgb at(int x, int y) const {
+        const int sx = x + left, sy = y + top;
+        if (sx < 0 || sy < 0 || sx >= width || sy >= height) return {};
+        const size_t i = (static_cast<size_t>(sy) * width + sx) * 3;
+        return {static_cast<uint8_t>(rgb[i]), static_cast<uint8_t>(rgb[i + 1]), static_cast<uint8_t>(rgb[i + 2])};
+    }
+    // How many points of the window's rectangle satisfy the test.
+    template <class Test>
+    int count(int x0, int y0, int x1, int y1, Test&& test) const {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) n += test(at(x, y)) ? 1 : 0;
+        return n;
+    }
+};
+
+// Takes the screen; also kept as a PNG beside the test's files for a look by eye.
+inline std::optional<Screen> take_screen(unsigned long window, const fs::path& png) {
+    Screen s;
+    std::string geometry = command_output("xdotool getwindowgeometry --shell " + std::to_string(window));
+    auto number = [&](const char* key) {
+        auto p = geometry.find(key);
+        return p == std::string::npos ? 0 : std::stoi(geometry.substr(p + std::char_traits<char>::length(key)));
+    };
+    s.left = number("X=");
+    s.top = number("Y=");
+    const fs::path raw = png.string() + ".rgb";
+    if (std::system(("import -window root -depth 8 rgb:" + raw.string() + " 2>/dev/null").c_str()) != 0) return std::nullopt;
+    std::string size = command_output("xdpyinfo 2>/dev/null | grep dimensions");
+    if (std::sscanf(size.c_str(), " dimensions: %dx%d", &s.width, &s.height) != 2) return std::nullopt;
+    s.rgb = read_file(raw).value_or("");
+    if (s.rgb.size() != static_cast<size_t>(s.width) * s.height * 3) return std::nullopt;
+    [[maybe_unused]] int r = std::system(("import -window root " + png.string() + " 2>/dev/null").c_str());
+    return s;
 }
 
 inline bool has_tools() { return std::system("command -v xwininfo >/dev/null && command -v xprop >/dev/null") == 0; }

@@ -17,10 +17,11 @@ TEST(StartupSmoke, EachRendererOpensTheWindowAndSigtermEndsWithZero) {
                        {"APPDATA", dir.path().string()},
                        {"LOCALAPPDATA", dir.path().string()},
                        {"QUORVEL_NO_UPDATE", "1"}};
-        pid_t pid = start_quorvel(env, dir.path() / "stderr.txt");
-        ASSERT_GT(pid, 0);
+        Child child(start_quorvel(env, dir.path() / "stderr.txt"));
+        ASSERT_TRUE(child.started());
+        const pid_t pid = child.pid();
         std::optional<std::string> window;
-        auto until = std::chrono::steady_clock::now() + 15s;
+        auto until = std::chrono::steady_clock::now() + kWindowWait;
         while (!window && std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(100ms);
             window = quorvel_window_of(pid);
@@ -31,7 +32,7 @@ TEST(StartupSmoke, EachRendererOpensTheWindowAndSigtermEndsWithZero) {
         EXPECT_NE(info.find("Height: 820"), std::string::npos) << info;
         std::this_thread::sleep_for(300ms);
         kill(pid, SIGTERM);
-        EXPECT_EQ(wait_exit(pid, 10s), 0);
+        EXPECT_EQ(child.wait_exit(10s), 0);
         EXPECT_FALSE(fs::exists(dir.path() / "Quorvel" / "startup-error.log"));
     }
 }
@@ -52,9 +53,9 @@ EnvChanges no_display_env(const TempDir& dir, const char* lang) {
 
 TEST(StartupSmoke, WithoutADisplayTheReportLandsInTheLog) {
     TempDir dir;
-    pid_t pid = start_quorvel(no_display_env(dir, "C"), dir.path() / "stderr.txt");
-    ASSERT_GT(pid, 0);
-    EXPECT_EQ(wait_exit(pid, 30s), 0);
+    Child child(start_quorvel(no_display_env(dir, "C"), dir.path() / "stderr.txt"));
+    ASSERT_TRUE(child.started());
+    EXPECT_EQ(child.wait_exit(30s), 0);
     fs::path log = dir.path() / "local" / "Quorvel" / "startup-error.log";
     std::string message = read_file(log).value_or("");
     EXPECT_TRUE(message.starts_with("Quorvel cannot open its window.\n\nOpengl: ")) << message;
@@ -72,9 +73,9 @@ TEST(StartupSmoke, OneRendererInIndonesian) {
     TempDir dir;
     EnvChanges env = no_display_env(dir, "id_ID.UTF-8");
     env["QUORVEL_RENDERER"] = "opengl";
-    pid_t pid = start_quorvel(env, dir.path() / "stderr.txt");
-    ASSERT_GT(pid, 0);
-    EXPECT_EQ(wait_exit(pid, 30s), 0);
+    Child child(start_quorvel(env, dir.path() / "stderr.txt"));
+    ASSERT_TRUE(child.started());
+    EXPECT_EQ(child.wait_exit(30s), 0);
     fs::path log = dir.path() / "local" / "Quorvel" / "startup-error.log";
     std::string message = read_file(log).value_or("");
     EXPECT_TRUE(message.starts_with("Quorvel tidak bisa membuka jendela.\n\nOpengl: ")) << message;

@@ -319,6 +319,19 @@ TEST_F(WindowFrames, AQuickClickIsPaintedBeforeTheWindowGoesQuiet) {
     deliver(quick_click(ImVec2(strip->Pos.x + 14, strip->Pos.y + 11)));
     EXPECT_EQ(app_->active, 0u);
     EXPECT_TRUE(picture_is_stable());
+
+    // A menu's first entry (File, New document): the menu is no longer drawn open.
+    ImGuiWindow* bar = window("##quorvel-menu-bar");
+    deliver(quick_click(ImVec2(bar->Pos.x + 14, bar->Pos.y + 9)));
+    ASSERT_GT(GImGui->OpenPopupStack.Size, 0);
+    ImGuiWindow* menu = GImGui->OpenPopupStack[0].Window;
+    ASSERT_NE(menu, nullptr);
+    const auto entry = first_item(ImVec2(menu->Pos.x + 20, menu->Pos.y + 2), ImVec2(0, 2), 20);
+    ASSERT_TRUE(entry);
+    deliver(quick_click(*entry));
+    EXPECT_EQ(app_->tabs.size(), 3u);
+    EXPECT_EQ(GImGui->OpenPopupStack.Size, 0);
+    EXPECT_TRUE(picture_is_stable());
 }
 
 TEST_F(WindowFrames, AStatusMessageGoesAtEightSecondsWithoutInput) {
