@@ -52,11 +52,12 @@ std::vector<Shot> screenshots_of(const fs::path& file) {
                                {"QUORVEL_NO_UPDATE", "1"},
                                {"QUORVEL_RENDERER", "sdl"}},
                               dir / "stderr.txt", {file.string()});
+    Child child(pid);  // ended and reaped on every way out
     EXPECT_GT(pid, 0);
     if (pid <= 0) return shots;
     // The title names the file, so the window is found by its process and a part of the title.
     std::optional<std::string> window;
-    for (auto until = std::chrono::steady_clock::now() + 15s; !window && std::chrono::steady_clock::now() < until;) {
+    for (auto until = std::chrono::steady_clock::now() + kWindowWait; !window && std::chrono::steady_clock::now() < until;) {
         std::this_thread::sleep_for(100ms);
         std::string id = command_output("xdotool search --pid " + std::to_string(pid) + " --name Quorvel 2>/dev/null");
         if (const size_t end = id.find('\n'); end != std::string::npos) id.resize(end);
@@ -78,7 +79,7 @@ std::vector<Shot> screenshots_of(const fs::path& file) {
         }
     }
     kill(pid, SIGTERM);
-    EXPECT_EQ(wait_exit(pid, 10s), 0);
+    EXPECT_EQ(child.wait_exit(10s), 0);
     return shots;
 }
 

@@ -51,8 +51,9 @@ TEST(LongDocumentSmoke, OpensShowsThePageAndTakesTypingAtTheEnd) {
                                {"QUORVEL_NO_UPDATE", "1"},
                                {"QUORVEL_RENDERER", "sdl"}},
                               err, {file.string()});
+    Child child(pid);  // ended and reaped on every way out
     ASSERT_GT(pid, 0);
-    auto window = window_of(pid, 15s);
+    auto window = window_of(pid, kWindowWait);
     ASSERT_TRUE(window) << read_file(err).value_or("");
 
     // The menu bar and the first page's text show.
@@ -79,7 +80,7 @@ TEST(LongDocumentSmoke, OpensShowsThePageAndTakesTypingAtTheEnd) {
     EXPECT_NE(saved.find(last_line + "XY"), std::string::npos) << saved.substr(saved.size() > 200 ? saved.size() - 200 : 0);
     EXPECT_NE(saved.find("Line 0 of a long plain text"), std::string::npos);
     kill(pid, SIGTERM);
-    auto code = wait_exit(pid, 10s);
+    auto code = child.wait_exit(10s);
     EXPECT_TRUE(code);
 }
 

@@ -66,6 +66,7 @@ TEST(OtherWritersSmoke, HeaderOfAnEarlierSectionShowsAndIsSaved) {
                                {"QUORVEL_NO_UPDATE", "1"},
                                {"QUORVEL_RENDERER", "sdl"}},
                               err, {file.string()});
+    Child child(pid);  // ended and reaped on every way out
     ASSERT_GT(pid, 0);
     std::string window;
     for (int i = 0; i < 150 && window.empty(); ++i) {
@@ -98,7 +99,7 @@ TEST(OtherWritersSmoke, HeaderOfAnEarlierSectionShowsAndIsSaved) {
     EXPECT_EQ(dump, "1 False Header of section one Header<NormalKept<DocDefaultsKept\n");
 
     kill(pid, SIGTERM);
-    EXPECT_EQ(wait_exit(pid, 10s), 0);
+    EXPECT_EQ(child.wait_exit(10s), 0);
 }
 
 }  // namespace

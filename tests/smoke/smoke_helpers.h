@@ -135,17 +135,6 @@ private:
 // How long a window may take to appear: generous, since ctest runs other tests beside this one.
 inline constexpr std::chrono::seconds kWindowWait{60};
 
-// Ends the program when a test stops early, so that no window (or dialog) outlives the test.
-struct EndOnExit {
-    pid_t pid = -1;
-    ~EndOnExit() {
-        if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    }
-};
-
 inline std::string command_output(const std::string& command) {
     std::string out;
     FILE* p = popen(command.c_str(), "r");

@@ -97,11 +97,11 @@ TEST(StartupSmoke, WithADisplayTheReportIsAnErrorDialogUntilOk) {
     env["SDL_VIDEODRIVER"] = "wayland";  // no Wayland display: both renderers fail
     env["XDG_RUNTIME_DIR"] = dir.path().string();
     pid_t pid = start_quorvel(env, dir.path() / "stderr.txt");
+    Child child(pid);  // ended and reaped on every way out
     ASSERT_GT(pid, 0);
-    EndOnExit end{pid};
     const std::string search = "xdotool search --pid " + std::to_string(pid) + " --onlyvisible --name '^Quorvel$' 2>/dev/null";
     std::string window;
-    for (auto until = std::chrono::steady_clock::now() + 15s; window.empty() && std::chrono::steady_clock::now() < until;) {
+    for (auto until = std::chrono::steady_clock::now() + kWindowWait; window.empty() && std::chrono::steady_clock::now() < until;) {
         std::this_thread::sleep_for(100ms);
         std::string out = command_output(search);
         window = out.substr(0, out.find('\n'));
@@ -122,7 +122,7 @@ TEST(StartupSmoke, WithADisplayTheReportIsAnErrorDialogUntilOk) {
                            std::to_string(height - 12) + " click 1 >/dev/null 2>&1")
                               .c_str()),
               0);
-    EXPECT_EQ(wait_exit(pid, 10s), 0);
+    EXPECT_EQ(child.wait_exit(10s), 0);
     const fs::path log = dir.path() / "local" / "Quorvel" / "startup-error.log";
     const std::string message = read_file(log).value_or("");
     EXPECT_TRUE(message.starts_with("Quorvel cannot open its window.\n\nOpengl: ")) << message;

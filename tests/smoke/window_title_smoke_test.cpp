@@ -50,10 +50,10 @@ TEST(WindowTitleSmoke, WmNameIsUtf8StringAtStartAndAfterEachChange) {
                                {"QUORVEL_RENDERER", "sdl"},
                                {"LC_ALL", "C.UTF-8"}},
                               err, {file.string()});
+    Child child(pid);  // ended and reaped on every way out
     ASSERT_GT(pid, 0);
-    EndOnExit end{pid};
     std::string window;
-    for (auto until = std::chrono::steady_clock::now() + 15s; window.empty() && std::chrono::steady_clock::now() < until;) {
+    for (auto until = std::chrono::steady_clock::now() + kWindowWait; window.empty() && std::chrono::steady_clock::now() < until;) {
         std::this_thread::sleep_for(100ms);
         std::string out = command_output("xdotool search --pid " + std::to_string(pid) + " 2>/dev/null");
         window = out.substr(0, out.find('\n'));
@@ -73,7 +73,7 @@ TEST(WindowTitleSmoke, WmNameIsUtf8StringAtStartAndAfterEachChange) {
     EXPECT_TRUE(found) << props;
 
     kill(pid, SIGTERM);
-    EXPECT_EQ(wait_exit(pid, 10s), 0);
+    EXPECT_EQ(child.wait_exit(10s), 0);
 }
 
 }  // namespace

@@ -58,9 +58,10 @@ TEST(WindowUiSmoke, TheNarrowCommentsPanelStillClosesWithItsButton) {
                                {"LC_ALL", std::nullopt},
                                {"LC_MESSAGES", std::nullopt}},
                               err, {doc.string()});
+    Child child(pid);  // ended and reaped on every way out
     ASSERT_GT(pid, 0);
     Running running{pid};
-    auto window = window_of(pid, 15s);
+    auto window = window_of(pid, kWindowWait);
     ASSERT_TRUE(window) << read_file(err).value_or("");
     const std::string& w = *window;
     std::this_thread::sleep_for(1s);
@@ -93,7 +94,7 @@ TEST(WindowUiSmoke, TheNarrowCommentsPanelStillClosesWithItsButton) {
     }
     EXPECT_TRUE(hidden) << "the close button could not be clicked";
     kill(pid, SIGTERM);
-    EXPECT_TRUE(wait_exit(pid, 10s));
+    EXPECT_TRUE(child.wait_exit(10s));
     running.pid = -1;
 }
 
