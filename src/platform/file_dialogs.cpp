@@ -86,6 +86,12 @@ void follow_chosen_filter(GObject* object, GParamSpec*, gpointer) {
     if (renamed != name) gtk_file_chooser_set_current_name(chooser, renamed.c_str());
 }
 
+// The chooser takes the keyboard once it shows, also where no window manager hands it over.
+gboolean take_keyboard(GtkWidget* dialog, GdkEvent*, gpointer) {
+    gtk_window_present(GTK_WINDOW(dialog));
+    return FALSE;
+}
+
 // Keeps the dialog above the window it belongs to, which is not one of GTK's own.
 GdkWindow* attach_to_parent(GtkWidget* dialog, uint64_t parent) {
     if (parent == 0) return nullptr;
@@ -130,6 +136,7 @@ std::vector<std::filesystem::path> run_chooser(Mode mode, const FileDialogOption
         g_signal_connect(chooser, "notify::filter", G_CALLBACK(follow_chosen_filter), nullptr);
     }
     GdkWindow* owner = attach_to_parent(dialog, parent);
+    g_signal_connect(dialog, "map-event", G_CALLBACK(take_keyboard), nullptr);
 
     std::vector<std::filesystem::path> chosen;
     if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
