@@ -616,16 +616,7 @@ PageFrame page_frame(const PageSetup& setup, float zoom) {
 }
 
 uint64_t cell_width_twips(const DocContent& content, const Paragraph& p, const PageFrame& frame) {
-    if (!p.table_cell) return frame.text_width_twips;
-    const std::vector<uint32_t> fallback{frame.text_width_twips};
-    const std::vector<uint32_t>& grid = grid_of(content, p.table_cell->table_id, fallback);
-    const size_t column = p.table_cell->column;
-    if (column >= grid.size()) return kMinCellTwips;
-    const size_t span = std::max<size_t>(p.table_cell->grid_span, 1);
-    const size_t k = std::min(span, grid.size() - column);
-    uint64_t sum = 0;
-    for (size_t i = column; i < column + k; ++i) sum += grid[i];
-    return std::max<uint64_t>(sum, kMinCellTwips);
+    return column_width_twips(content, p, frame, std::vector<uint32_t>{frame.text_width_twips});
 }
 
 
