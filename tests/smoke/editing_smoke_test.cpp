@@ -11,19 +11,6 @@ using namespace smoke;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-bool has_xdotool() { return std::system("command -v xdotool >/dev/null") == 0; }
-
-// The program's top-level window, by its process id.
-std::optional<unsigned long> window_of(pid_t pid, std::chrono::milliseconds limit) {
-    auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-        std::string out = command_output("xdotool search --pid " + std::to_string(pid) + " --name Quorvel 2>/dev/null");
-        if (!out.empty()) return std::stoul(out);
-        std::this_thread::sleep_for(100ms);
-    }
-    return std::nullopt;
-}
-
 // What the window system sends when the title bar's close button is pressed.
 void send_close_request(unsigned long window) {
     Display* d = XOpenDisplay(nullptr);
@@ -39,8 +26,6 @@ void send_close_request(unsigned long window) {
     XFlush(d);
     XCloseDisplay(d);
 }
-
-void xdotool(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()), 0) << args; }
 
 TEST(EditingSmoke, TypeSaveThenCloseWithoutSaving) {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no DISPLAY";

@@ -134,4 +134,42 @@ inline std::optional<std::string> quorvel_window_of(pid_t pid) {
 
 inline bool has_tools() { return std::system("command -v xwininfo >/dev/null && command -v xprop >/dev/null") == 0; }
 
+inline bool has_xdotool() { return std::system("command -v xdotool >/dev/null") == 0; }
+
+inline void xdotool(const std::string& args) {
+    ASSERT_EQ(std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()), 0) << args;
+}
+
+// The first window whose name matches the pattern (of that process, when pid is given).
+inline std::optional<unsigned long> window_named(const std::string& pattern, std::chrono::milliseconds limit,
+                                                 pid_t pid = 0) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    const std::string by_pid = pid > 0 ? "--pid " + std::to_string(pid) + " " : "";
+    while (std::chrono::steady_clock::now() < until) {
+        std::string out = command_output("xdotool search " + by_pid + "--name '" + pattern + "' 2>/dev/null");
+        if (!out.empty()) return std::stoul(out);
+        std::this_thread::sleep_for(100ms);
+    }
+    return std::nullopt;
+}
+
+// The program's top-level window, by its process id.
+inline std::optional<unsigned long> window_of(pid_t pid, std::chrono::milliseconds limit) {
+    return window_named("Quorvel", limit, pid);
+}
+
+struct WindowGeometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// Where a window lies on the screen.
+inline WindowGeometry window_geometry(unsigned long window) {
+    const std::string shell = command_output("xdotool getwindowgeometry --shell " + std::to_string(window));
+    auto field = [&](const std::string& name) {
+        const auto p = shell.find("\n" + name + "=");
+        return p == std::string::npos ? 0 : std::stoi(shell.substr(p + name.size() + 2));
+    };
+    return {field("X"), field("Y"), field("WIDTH"), field("HEIGHT")};
+}
+
 }  // namespace smoke
