@@ -140,17 +140,19 @@ inline void xdotool(const std::string& args) {
     ASSERT_EQ(std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()), 0) << args;
 }
 
-// The first window whose name matches the pattern (of that process, when pid is given).
+// The first shown window whose name matches the pattern (of that process, when pid is given);
+// toolkits' hidden helper windows may carry the name too.
 inline std::optional<unsigned long> window_named(const std::string& pattern, std::chrono::milliseconds limit,
                                                  pid_t pid = 0) {
     auto until = std::chrono::steady_clock::now() + limit;
     const std::string by_pid = pid > 0 ? "--pid " + std::to_string(pid) + " " : "";
-    while (std::chrono::steady_clock::now() < until) {
-        std::string out = command_output("xdotool search " + by_pid + "--name '" + pattern + "' 2>/dev/null");
+    for (;;) {
+        std::string out =
+            command_output("xdotool search --onlyvisible " + by_pid + "--name '" + pattern + "' 2>/dev/null");
         if (!out.empty()) return std::stoul(out);
+        if (std::chrono::steady_clock::now() >= until) return std::nullopt;
         std::this_thread::sleep_for(100ms);
     }
-    return std::nullopt;
 }
 
 // The program's top-level window, by its process id.
