@@ -32,9 +32,13 @@ Error picture_insert_error(std::string_view file_name, const Error& reason) {
 }
 
 Result<void> insert_picture(Doc& doc, std::string_view file_name, std::string bytes) {
-    // The header alone; the picture is decoded when it is first shown.
+    // The header first: its size is checked against the pixel cap before anything is allocated.
     auto header = picture_info(bytes);
     if (!header) return std::unexpected(picture_insert_error(file_name, header.error()));
+    // Then the whole picture, so that one which could never be shown is refused here; the
+    // pixels themselves are not kept.
+    if (auto decoded = decode_picture(bytes); !decoded)
+        return std::unexpected(picture_insert_error(file_name, decoded.error()));
 
     EmbeddedObject object;
     object.picture = PictureData{std::string(picture_extension(header->format)),

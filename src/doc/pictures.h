@@ -26,8 +26,9 @@ PictureExtent picture_extent(const PageSetup& page, uint32_t width_px, uint32_t 
 // a file that could not be read.
 Error picture_insert_error(std::string_view file_name, const Error& reason);
 
-// Puts the picture at the caret (replacing a selection) as one undo step. Only the header is
-// read, for the format and size; pictures above the decoder's pixel cap are refused. The
+// Puts the picture at the caret (replacing a selection) as one undo step. The header gives the
+// format and size, and pictures above the decoder's pixel cap are refused on it alone; then the
+// picture is decoded in full, and one that fails is refused (the pixels are not kept). The
 // stored extension is the detected format's ("png", "jpeg", "gif", "bmp", "tiff"), so that a
 // file named without or with a wrong extension still saves as a valid package. On failure the
 // document is untouched and the error is picture_insert_error's.

@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "app_fixture.h"
+#include "platform/picture_fixtures.h"
 #include "doc/editing.h"
 
 namespace quorvel {
@@ -225,15 +226,20 @@ TEST(InsertPictureFile, ReportsAReadFailureEvenWithoutATab) {
 }
 
 TEST(InsertPictureFile, DecodeFailureLeavesTheDocumentAlone) {
-    AppFixture f;
-    Doc& d = f.tab_with("text");
-    const uint64_t revision = d.content.revision;
-    testing::write_file(f.dir / "bad.png", "not a picture");
-    insert_picture_file(*f.app, (f.dir / "bad.png").string());
-    ASSERT_TRUE(f.app->status);
-    EXPECT_TRUE(f.app->status->text.starts_with("Could not insert bad.png: "));
-    EXPECT_EQ(d.content.revision, revision);
-    EXPECT_TRUE(d.undo_stack.empty());
+    // No picture at all, and a picture whose header reads but whose data does not.
+    const std::string files[] = {"not a picture", test::from_hex(test::kHostilePictures[1])};
+    for (const std::string& bytes : files) {
+        AppFixture f;
+        Doc& d = f.tab_with("text");
+        const uint64_t revision = d.content.revision;
+        testing::write_file(f.dir / "bad.png", bytes);
+        insert_picture_file(*f.app, (f.dir / "bad.png").string());
+        ASSERT_TRUE(f.app->status);
+        EXPECT_TRUE(f.app->status->text.starts_with("Could not insert bad.png: ")) << f.app->status->text;
+        EXPECT_EQ(d.content.revision, revision);
+        EXPECT_TRUE(d.undo_stack.empty());
+        EXPECT_TRUE(d.content.objects.empty());
+    }
 }
 
 }  // namespace

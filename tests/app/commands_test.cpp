@@ -8,6 +8,7 @@
 #include "app/date_number_text.h"
 #include "app/settings.h"
 #include "app_fixture.h"
+#include "platform/picture_fixtures.h"
 #include "doc/char_format_ops.h"
 #include "doc/comments.h"
 #include "doc/undo.h"
@@ -509,9 +510,7 @@ TEST(RunCommand, SaveAsksForAPathThenSavesThere) {
 TEST(RunCommand, InsertPictureFromTheDialog) {
     AppFixture f;
     Doc& d = f.tab_with("");
-    // The signature and header chunk of a 4 x 2 PNG.
-    std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x04\0\0\0\x02\x08\x02\0\0\0\0\0\0\0", 33);
-    testing::write_file(f.dir / "p.png", png);
+    testing::write_file(f.dir / "p.png", test::png_bytes(4, 2, test::pattern(4, 2)));
     f.dialogs->answer = {f.dir / "p.png"};
     f.run(cmd::InsertPicture{});
     EXPECT_EQ(d.content.objects.size(), 1u);

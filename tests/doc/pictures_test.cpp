@@ -8,6 +8,7 @@
 #include "doc/pictures.h"
 #include "doc/undo.h"
 #include "doc_helpers.h"
+#include "platform/picture_fixtures.h"
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -26,7 +27,7 @@ void put_le32(std::string& s, uint32_t v) {
     put_le16(s, v >> 16);
 }
 
-// The signature and header chunk of a PNG: enough to tell its size.
+// The signature and header chunk of a PNG: enough to tell its size, not to decode it.
 std::string png_header(uint32_t w, uint32_t h) {
     std::string s("\x89PNG\r\n\x1a\n", 8);
     put_be32(s, 13);
@@ -38,6 +39,7 @@ std::string png_header(uint32_t w, uint32_t h) {
     return s;
 }
 
+// The headers of a BMP with no pixels behind them.
 std::string bmp_header(uint32_t w, uint32_t h) {
     std::string s = "BM";
     put_le32(s, 54);
@@ -52,21 +54,21 @@ std::string bmp_header(uint32_t w, uint32_t h) {
     return s;
 }
 
-std::string jpeg_header(uint16_t w, uint16_t h) {
-    std::string s("\xFF\xD8\xFF\xC0\x00\x11\x08", 7);
-    s += static_cast<char>(h >> 8);
-    s += static_cast<char>(h & 0xFF);
-    s += static_cast<char>(w >> 8);
-    s += static_cast<char>(w & 0xFF);
-    s += std::string("\x03\x01\x22\x00\x02\x11\x01\x03\x11\x01", 10);
-    return s;
-}
-
-std::string gif_header(uint16_t w, uint16_t h) {
+// A GIF screen of w × h that ends before any frame: its header passes, its decode fails
+// before any pixel buffer is made.
+std::string gif_without_frame(uint16_t w, uint16_t h) {
     std::string s = "GIF89a";
     put_le16(s, w);
     put_le16(s, h);
-    s += std::string("\x00\x00\x00", 3);
+    s += std::string("\x00\x00\x00\x3B", 4);
+    return s;
+}
+
+// tiny_gif's 3 × 2 frame on a screen of w × h: a large picture that is cheap to decode.
+std::string gif_on_screen(uint16_t w, uint16_t h) {
+    std::string s = tiny_gif();
+    put_le(s, 6, w, 2);
+    put_le(s, 8, h, 2);
     return s;
 }
 
@@ -99,6 +101,9 @@ std::string tiff_file(uint16_t w, uint16_t h) {
     s.append(size_t{w} * h, '\x80');
     return s;
 }
+
+// A real w × h PNG of the test pattern.
+std::string png_of(int w, int h) { return png_bytes(w, h, pattern(w, h)); }
 
 // Paragraph texts joined by '|', an object paragraph as [index].
 std::string shape(const DocContent& d) {
@@ -152,7 +157,7 @@ TEST_F(PictureTest, SizeAtNinetySixPixelsPerInchWithinTheTextWidth) {
 
 TEST_F(PictureTest, InsertedObjectRecord) {
     Doc doc = doc_of(new_document(), {0, 0});
-    const std::string png = png_header(96, 48);
+    const std::string png = png_of(96, 48);
     ASSERT_TRUE(insert_picture(doc, "logo.png", png));
     ASSERT_EQ(doc.content.objects.size(), 1u);
     const EmbeddedObject& o = *doc.content.objects[0];
@@ -178,7 +183,7 @@ TEST_F(PictureTest, InsertedObjectRecord) {
 
 TEST_F(PictureTest, WidePictureIsScaledToTheTextWidth) {
     Doc doc = doc_of(new_document(), {0, 0});
-    ASSERT_TRUE(insert_picture(doc, "wide.bmp", bmp_header(2000, 1000)));
+    ASSERT_TRUE(insert_picture(doc, "wide.bmp", bmp_bytes(2000, 1000, pattern(2000, 1000), 24)));
     EXPECT_EQ(doc.content.objects[0]->cx, 5731510u);
     EXPECT_EQ(doc.content.objects[0]->cy, 2865755u);
 }
@@ -199,13 +204,14 @@ TEST_F(PictureTest, WhereThePictureLands) {
         {"object paragraph", {make_object_para(0)}, {0, 0}, "[0]|[1]|", 1},
         {"caret past the end", {make_para("ab")}, {7, 9}, "ab|[1]|", 1},
     };
+    const std::string png = png_of(10, 10);
     for (auto& c : cases) {
         DocContent content = new_document();
         content.paragraphs = c.paragraphs;
         content.objects.push_back(std::make_shared<const EmbeddedObject>());  // object 0
         Doc doc = doc_of(std::move(content), c.caret);
         doc.typing_format = CharFormat{};
-        ASSERT_TRUE(insert_picture(doc, "p.png", png_header(10, 10))) << c.name;
+        ASSERT_TRUE(insert_picture(doc, "p.png", png)) << c.name;
         EXPECT_EQ(shape(doc.content), c.expect) << c.name;
         EXPECT_EQ(doc.caret, (Position{c.caret_paragraph, 0})) << c.name;
         EXPECT_EQ(doc.anchor, doc.caret) << c.name;
@@ -236,7 +242,7 @@ TEST_F(PictureTest, NewPictureParagraphTakesFormatsOfItsPlace) {
         DocContent content = new_document();
         content.paragraphs = {std::make_shared<Paragraph>(*item)};
         Doc doc = doc_of(std::move(content), {0, c.offset});
-        ASSERT_TRUE(insert_picture(doc, "p.gif", gif_header(4, 4)));
+        ASSERT_TRUE(insert_picture(doc, "p.gif", tiny_gif()));
         const Paragraph& pic = doc.content.para(doc.caret.paragraph);
         ASSERT_TRUE(pic.inline_object);
         EXPECT_EQ(pic.mark_format.bold, c.bold) << c.offset;
@@ -256,7 +262,7 @@ TEST_F(PictureTest, PictureInATableCellStaysInTheCell) {
     DocContent content = new_document();
     content.paragraphs = {make_cell_para("left", 3, 0, 0), make_cell_para("right", 3, 0, 1)};
     Doc doc = doc_of(std::move(content), {1, 2});
-    ASSERT_TRUE(insert_picture(doc, "p.png", png_header(1, 1)));
+    ASSERT_TRUE(insert_picture(doc, "p.png", png_of(1, 1)));
     EXPECT_EQ(shape(doc.content), "left|ri|[0]|ght");
     for (size_t i = 1; i < 4; ++i) {
         ASSERT_TRUE(doc.content.para(i).table_cell);
@@ -268,7 +274,7 @@ TEST_F(PictureTest, PictureInATableCellStaysInTheCell) {
 TEST_F(PictureTest, SelectionIsReplacedInTheSameUndoStep) {
     Doc doc = doc_of(doc_with({"hello world"}), {0, 2});
     doc.caret = Position{0, 5};
-    ASSERT_TRUE(insert_picture(doc, "p.png", png_header(8, 8)));
+    ASSERT_TRUE(insert_picture(doc, "p.png", png_of(8, 8)));
     EXPECT_EQ(shape(doc.content), "he|[0]| world");
     EXPECT_EQ(doc.caret, (Position{1, 0}));
     ASSERT_EQ(doc.undo_stack.size(), 1u);
@@ -283,14 +289,14 @@ TEST_F(PictureTest, ExtensionComesFromTheDetectedFormat) {
         std::string bytes;
         const char* extension;
     } cases[] = {
-        {"photo.JPG", jpeg_header(4, 3), "jpeg"},
+        {"photo.JPG", jpeg_bytes(4, 3, pattern(4, 3)), "jpeg"},
         {"scan.Tif", tiff_file(2, 2), "tiff"},
-        {"a.png", png_header(2, 2), "png"},
-        {"noextension", png_header(2, 2), "png"},
-        {".hidden", bmp_header(2, 2), "bmp"},
-        {"..", gif_header(2, 2), "gif"},
-        {"misnamed.txt", jpeg_header(4, 3), "jpeg"},
-        {"wrong.png", bmp_header(2, 2), "bmp"},
+        {"a.png", png_of(2, 2), "png"},
+        {"noextension", png_of(2, 2), "png"},
+        {".hidden", bmp_bytes(2, 2, pattern(2, 2)), "bmp"},
+        {"..", tiny_gif(), "gif"},
+        {"misnamed.txt", jpeg_bytes(4, 3, pattern(4, 3)), "jpeg"},
+        {"wrong.png", bmp_bytes(2, 2, pattern(2, 2)), "bmp"},
         {"trailing.", tiff_file(1, 1), "tiff"},
     };
     for (const auto& c : cases) {
@@ -313,6 +319,8 @@ TEST_F(PictureTest, FailuresLeaveTheDocumentAlone) {
         {"huge.png", png_header(20000, 10000), "too large"},
         {"huge.bmp", bmp_header(100001, 1000), "too large"},
         {"zero.png", png_header(0, 5), "damaged"},
+        {"bare.png", png_header(4, 4), "damaged"},  // a sound header and no image data
+        {"empty.gif", gif_without_frame(4, 4), "without a frame"},
         {"table.jpg", std::string("\xFF\xD8\xFF\xC4\x00\x16\x01\xFF\x10", 9), "damaged"},  // cut inside its header
         {"frame.jpg", std::string("\xFF\xD8\xFF\xC0\x00\x11\x08\x00\x00\x00\x05", 11), "damaged"},  // height 0
     };
@@ -333,9 +341,41 @@ TEST_F(PictureTest, FailuresLeaveTheDocumentAlone) {
 }
 
 TEST_F(PictureTest, PixelCapIsInclusive) {
-    Doc doc = doc_of(new_document(), {0, 0});
-    EXPECT_TRUE(insert_picture(doc, "edge.png", png_header(10000, 10000)));
-    EXPECT_FALSE(insert_picture(doc, "over.png", png_header(10000, 10001)));
+    // The cap is checked on the header before anything is decoded or allocated: exactly
+    // 10000 × 10000 goes on to the decoder (and fails there, as this one has no frame), one
+    // row more is refused as too large on its header alone.
+    Doc doc = doc_of(doc_with({"keep"}), {0, 2});
+    auto edge = insert_picture(doc, "edge.gif", gif_without_frame(10000, 10000));
+    ASSERT_FALSE(edge);
+    EXPECT_NE(edge.error().message().find("without a frame"), std::string::npos) << edge.error().message();
+    auto over = insert_picture(doc, "over.png", png_header(10000, 10001));
+    ASSERT_FALSE(over);
+    EXPECT_NE(over.error().message().find("too large"), std::string::npos) << over.error().message();
+    EXPECT_TRUE(doc.content.objects.empty());
+
+    // A large picture that decodes is taken at its own size, far past the side pictures are
+    // shown at; a whole 100-megapixel one would take 400 MB to decode in a test.
+    ASSERT_TRUE(insert_picture(doc, "wide.gif", gif_on_screen(10000, 250)));
+    ASSERT_EQ(doc.content.objects.size(), 1u);
+    EXPECT_EQ(doc.content.objects[0]->cx, 5731510u);
+    EXPECT_EQ(doc.content.objects[0]->cy, 143287u);
+}
+
+TEST_F(PictureTest, HostilePicturesAreRefusedAndLeaveTheDocumentAlone) {
+    for (const char* hex : kHostilePictures) {
+        Doc doc = doc_of(doc_with({"keep"}), {0, 2});
+        const uint64_t revision = doc.content.revision;
+        auto done = insert_picture(doc, "hostile.jpg", from_hex(hex));
+        ASSERT_FALSE(done) << hex;
+        const std::string message = done.error().message();
+        EXPECT_EQ(message.rfind("Could not insert hostile.jpg: ", 0), 0u) << message;
+        EXPECT_NE(message.find("damaged"), std::string::npos) << message;
+        EXPECT_EQ(shape(doc.content), "keep") << hex;
+        EXPECT_TRUE(doc.content.objects.empty()) << hex;
+        EXPECT_EQ(doc.content.revision, revision) << hex;
+        EXPECT_TRUE(doc.undo_stack.empty()) << hex;
+        EXPECT_EQ(doc.caret, (Position{0, 2})) << hex;
+    }
 }
 
 TEST_F(PictureTest, FailureTextFollowsTheInterfaceLanguage) {
@@ -344,6 +384,10 @@ TEST_F(PictureTest, FailureTextFollowsTheInterfaceLanguage) {
     auto done = insert_picture(doc, "catatan.png", "teks");
     ASSERT_FALSE(done);
     EXPECT_EQ(done.error().message().rfind("Tidak bisa menyisipkan catatan.png: ", 0), 0u) << done.error().message();
+    // So does a picture whose data fails to decode.
+    auto bare = insert_picture(doc, "kosong.png", png_header(4, 4));
+    ASSERT_FALSE(bare);
+    EXPECT_EQ(bare.error().message().rfind("Tidak bisa menyisipkan kosong.png: ", 0), 0u) << bare.error().message();
     // A reading failure from the caller takes the same form.
     EXPECT_EQ(picture_insert_error("a{}.png", Error("tidak ada")).message(), "Tidak bisa menyisipkan a{}.png: tidak ada");
     set_ui_language(Language::English);

@@ -192,6 +192,47 @@ TEST(Picture, HugeHeaderRefusedBeforeDecoding) {
     }
 }
 
+TEST(Picture, PixelCapOnTheHeaderIsInclusive) {
+    // Real one-pixel files whose headers are made to declare another size.
+    auto png_of_size = [](uint32_t w, uint32_t h) {
+        std::string s = png_bytes(1, 1, pattern(1, 1));
+        for (int i = 0; i < 4; ++i) s[16 + size_t(i)] = char(w >> (24 - 8 * i)), s[20 + size_t(i)] = char(h >> (24 - 8 * i));
+        return s;
+    };
+    auto bmp_of_size = [](uint32_t w, uint32_t h) {
+        std::string s = bmp_bytes(1, 1, pattern(1, 1));
+        put_le(s, 18, w, 4);
+        put_le(s, 22, h, 4);
+        return s;
+    };
+    auto gif_of_size = [](uint32_t w, uint32_t h) {
+        std::string s = tiny_gif();
+        put_le(s, 6, w, 2);
+        put_le(s, 8, h, 2);
+        return s;
+    };
+    struct Case {
+        uint32_t w, h;
+        bool accepted;
+    } cases[] = {
+        {10000, 10000, true}, {10000, 10001, false}, {100000000, 1, true}, {100000001, 1, false}, {1, 100000000, true},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> files = {png_of_size(c.w, c.h), bmp_of_size(c.w, c.h)};
+        if (c.w <= 0xFFFF && c.h <= 0xFFFF) files.push_back(gif_of_size(c.w, c.h));
+        for (const std::string& bytes : files) {
+            auto info = picture_info(bytes);
+            ASSERT_EQ(bool(info), c.accepted) << c.w << " x " << c.h << " " << bytes.substr(0, 3);
+            if (info) {
+                EXPECT_EQ(info->width, c.w);
+                EXPECT_EQ(info->height, c.h);
+            } else {
+                EXPECT_NE(info.error().message().find("too large"), std::string::npos) << info.error().message();
+            }
+        }
+    }
+}
+
 TEST(Picture, GreyAndCmykPicturesComeOutAsRgba) {
     const std::vector<uint8_t> grey = {0, 128, 255, 40};
     // Adobe's CMYK is stored inverted (255 is no ink): red, then black.
@@ -364,8 +405,8 @@ TEST(Picture, AJpegOfEndlessScansIsRefused) {
 }
 
 TEST(Picture, KnownHostileInputsFailCleanly) {
-    // The first fails on its header already, so inserting it is refused; the others have a
-    // sound size in their header and fail in their data, when the page view decodes them.
+    // The first fails on its header already; the others have a sound size in their header and
+    // fail in their data.
     const bool header_fails[] = {true, false, false};
     for (size_t i = 0; i < std::size(kHostilePictures); ++i) {
         const std::string bytes = from_hex(kHostilePictures[i]);

@@ -11,8 +11,6 @@ using namespace smoke;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-bool has_xdotool() { return std::system("command -v xdotool >/dev/null") == 0; }
-
 // What the window system sends when the title bar's close button is pressed.
 void send_close_request(unsigned long window) {
     Display* d = XOpenDisplay(nullptr);
@@ -28,8 +26,6 @@ void send_close_request(unsigned long window) {
     XFlush(d);
     XCloseDisplay(d);
 }
-
-void xdotool(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()), 0) << args; }
 
 TEST(EditingSmoke, TypeSaveThenCloseWithoutSaving) {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no DISPLAY";

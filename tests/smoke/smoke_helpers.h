@@ -164,28 +164,6 @@ inline std::optional<std::string> quorvel_window_of(pid_t pid) {
     return std::nullopt;
 }
 
-// The program's top-level window by its process id, whatever its title says after "Quorvel".
-inline std::optional<unsigned long> window_of(pid_t pid, std::chrono::milliseconds limit) {
-    auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-        // xdotool matches names without regard to case, and GTK's hidden leader window is named
-        // "quorvel": only the window whose title holds "Quorvel" counts.
-        std::string out = command_output("xdotool search --pid " + std::to_string(pid) + " --name Quorvel 2>/dev/null");
-        size_t at = 0;
-        while (at < out.size()) {
-            size_t end = out.find('\n', at);
-            if (end == std::string::npos) end = out.size();
-            const std::string id = out.substr(at, end - at);
-            at = end + 1;
-            if (id.empty()) continue;
-            std::string name = command_output("xdotool getwindowname " + id + " 2>/dev/null");
-            if (name.find("Quorvel") != std::string::npos) return std::stoul(id);
-        }
-        std::this_thread::sleep_for(100ms);
-    }
-    return std::nullopt;
-}
-
 inline std::string window_title(unsigned long window) {
     std::string out = command_output("xdotool getwindowname " + std::to_string(window) + " 2>/dev/null");
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
@@ -250,5 +228,60 @@ inline std::optional<Screen> take_screen(unsigned long window, const fs::path& p
 }
 
 inline bool has_tools() { return std::system("command -v xwininfo >/dev/null && command -v xprop >/dev/null") == 0; }
+
+inline bool has_xdotool() { return std::system("command -v xdotool >/dev/null") == 0; }
+
+inline void xdotool(const std::string& args) {
+    ASSERT_EQ(std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()), 0) << args;
+}
+
+// The first shown window whose name matches the pattern (of that process, when pid is given);
+// toolkits' hidden helper windows may carry the name too.
+inline std::optional<unsigned long> window_named(const std::string& pattern, std::chrono::milliseconds limit,
+                                                 pid_t pid = 0) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    const std::string by_pid = pid > 0 ? "--pid " + std::to_string(pid) + " " : "";
+    for (;;) {
+        std::string out =
+            command_output("xdotool search --onlyvisible " + by_pid + "--name '" + pattern + "' 2>/dev/null");
+        if (!out.empty()) return std::stoul(out);
+        if (std::chrono::steady_clock::now() >= until) return std::nullopt;
+        std::this_thread::sleep_for(100ms);
+    }
+}
+
+// The program's shown top-level window, by its process id. xdotool matches names without regard
+// to case, and GTK's leader window is named "quorvel": only a title holding "Quorvel" counts.
+inline std::optional<unsigned long> window_of(pid_t pid, std::chrono::milliseconds limit) {
+    auto until = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        std::string out = command_output("xdotool search --onlyvisible --pid " + std::to_string(pid) +
+                                         " --name Quorvel 2>/dev/null");
+        size_t at = 0;
+        while (at < out.size()) {
+            size_t end = out.find('\n', at);
+            if (end == std::string::npos) end = out.size();
+            const std::string id = out.substr(at, end - at);
+            at = end + 1;
+            if (!id.empty() && window_title(std::stoul(id)).find("Quorvel") != std::string::npos) return std::stoul(id);
+        }
+        if (std::chrono::steady_clock::now() >= until) return std::nullopt;
+        std::this_thread::sleep_for(100ms);
+    }
+}
+
+struct WindowGeometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// Where a window lies on the screen.
+inline WindowGeometry window_geometry(unsigned long window) {
+    const std::string shell = command_output("xdotool getwindowgeometry --shell " + std::to_string(window));
+    auto field = [&](const std::string& name) {
+        const auto p = shell.find("\n" + name + "=");
+        return p == std::string::npos ? 0 : std::stoi(shell.substr(p + name.size() + 2));
+    };
+    return {field("X"), field("Y"), field("WIDTH"), field("HEIGHT")};
+}
 
 }  // namespace smoke

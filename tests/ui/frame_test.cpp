@@ -11,6 +11,7 @@
 #include "gui/font_registry.h"
 #include "gui/shell.h"
 #include "gui/texture_null.h"
+#include "platform/picture_fixtures.h"
 #include "ui/central_area.h"
 #include "ui/frame.h"
 
@@ -77,7 +78,8 @@ protected:
     std::unique_ptr<App> app_;
 };
 
-const std::string kPng("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x04\0\0\0\x02\x08\x02\0\0\0\0\0\0\0", 33);
+// A real 4 × 2 PNG.
+std::string small_png() { return test::png_bytes(4, 2, test::pattern(4, 2)); }
 
 TEST_F(HeadlessFrame, RunsTheQueuedCommandsInOrderAndEmptiesTheQueue) {
     new_untitled(*app_);
@@ -138,12 +140,27 @@ TEST_F(HeadlessFrame, FrameTimeStampsStatusMessages) {
 
 TEST_F(HeadlessFrame, DroppedTextOpensAndADroppedPictureGoesIntoIt) {
     const std::string text = write("note.txt", "hello");
-    const std::string picture = write("photo.TIFF", kPng);
+    const std::string picture = write("photo.TIFF", small_png());
     context_.input().dropped_files = {text, picture};
     frame();
     ASSERT_EQ(app_->tabs.size(), 1u);
     EXPECT_EQ(app_->tabs[0].title, "note.txt");
     EXPECT_EQ(app_->tabs[0].content.objects.size(), 1u);
+    EXPECT_FALSE(app_->status);
+}
+
+TEST_F(HeadlessFrame, ADroppedPictureThatDoesNotDecodeIsRefused) {
+    new_untitled(*app_);
+    const uint64_t revision = app_->tabs[0].content.revision;
+    // Its header reads; its data does not.
+    context_.input().dropped_files = {write("broken.png", test::from_hex(test::kHostilePictures[2]))};
+    frame(7.0);
+    ASSERT_EQ(app_->tabs.size(), 1u);
+    EXPECT_TRUE(app_->tabs[0].content.objects.empty());
+    EXPECT_EQ(app_->tabs[0].content.revision, revision);
+    EXPECT_TRUE(app_->tabs[0].undo_stack.empty());
+    ASSERT_TRUE(app_->status);
+    EXPECT_TRUE(app_->status->text.starts_with("Could not insert broken.png: ")) << app_->status->text;
 }
 
 TEST_F(HeadlessFrame, TheZoomGestureActsOnTheTabThatTheDroppedFilesLeftActive) {
@@ -162,7 +179,7 @@ TEST_F(HeadlessFrame, TheZoomGestureActsOnTheTabThatTheDroppedFilesLeftActive) {
 }
 
 TEST_F(HeadlessFrame, APictureDroppedOnTheStartPageIsOpened) {
-    const std::string picture = write("photo.png", kPng);
+    const std::string picture = write("photo.png", small_png());
     context_.input().dropped_files = {picture};
     frame();
     // Opened as a file (as plain text, since it is no package); nothing to insert into.
