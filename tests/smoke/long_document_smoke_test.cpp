@@ -9,18 +9,6 @@ namespace fs = std::filesystem;
 
 bool has_tool(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null").c_str()) == 0; }
 
-void xdotool(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()), 0) << args; }
-
-std::optional<std::string> window_of(pid_t pid, std::chrono::milliseconds limit) {
-    auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-        std::string out = command_output("xdotool search --pid " + std::to_string(pid) + " --name Quorvel 2>/dev/null");
-        if (!out.empty()) return out.substr(0, out.find('\n'));
-        std::this_thread::sleep_for(100ms);
-    }
-    return std::nullopt;
-}
-
 // Spread of the grey levels in a rectangle of the window: 0 when it is one flat colour.
 double spread(const std::string& window, const fs::path& png, int x, int y, int w, int h) {
     command_output("import -window " + window + " " + png.string() + " 2>/dev/null");
@@ -53,7 +41,8 @@ TEST(LongDocumentSmoke, OpensShowsThePageAndTakesTypingAtTheEnd) {
                               err, {file.string()});
     Child child(pid);  // ended and reaped on every way out
     ASSERT_GT(pid, 0);
-    auto window = window_of(pid, kWindowWait);
+    const auto found = window_of(pid, kWindowWait);
+    const std::optional<std::string> window = found ? std::optional<std::string>(std::to_string(*found)) : std::nullopt;
     ASSERT_TRUE(window) << read_file(err).value_or("");
 
     // The menu bar and the first page's text show.

@@ -11,18 +11,6 @@ bool has_tools_for_pointer() {
     return std::system("command -v xdotool >/dev/null && command -v import >/dev/null") == 0;
 }
 
-std::optional<std::string> window_of(pid_t pid, std::chrono::milliseconds limit) {
-    auto until = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < until) {
-        std::string out = command_output("xdotool search --pid " + std::to_string(pid) + " --name Quorvel 2>/dev/null");
-        if (!out.empty()) return out.substr(0, out.find('\n'));
-        std::this_thread::sleep_for(100ms);
-    }
-    return std::nullopt;
-}
-
-void xdotool(const std::string& args) { ASSERT_EQ(std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()), 0) << args; }
-
 // Ends the program however the test ends.
 struct Running {
     pid_t pid;
@@ -61,7 +49,8 @@ TEST(WindowUiSmoke, TheNarrowCommentsPanelStillClosesWithItsButton) {
     Child child(pid);  // ended and reaped on every way out
     ASSERT_GT(pid, 0);
     Running running{pid};
-    auto window = window_of(pid, kWindowWait);
+    const auto found = window_of(pid, kWindowWait);
+    const std::optional<std::string> window = found ? std::optional<std::string>(std::to_string(*found)) : std::nullopt;
     ASSERT_TRUE(window) << read_file(err).value_or("");
     const std::string& w = *window;
     std::this_thread::sleep_for(1s);
