@@ -56,13 +56,8 @@ std::vector<Shot> screenshots_of(const fs::path& file) {
     EXPECT_GT(pid, 0);
     if (pid <= 0) return shots;
     // The title names the file, so the window is found by its process and a part of the title.
-    std::optional<std::string> window;
-    for (auto until = std::chrono::steady_clock::now() + kWindowWait; !window && std::chrono::steady_clock::now() < until;) {
-        std::this_thread::sleep_for(100ms);
-        std::string id = command_output("xdotool search --pid " + std::to_string(pid) + " --name Quorvel 2>/dev/null");
-        if (const size_t end = id.find('\n'); end != std::string::npos) id.resize(end);
-        if (!id.empty()) window = id;
-    }
+    const auto shown = window_of(pid, kWindowWait);
+    const std::optional<std::string> window = shown ? std::optional<std::string>(std::to_string(*shown)) : std::nullopt;
     EXPECT_TRUE(window) << read_file(dir / "stderr.txt").value_or("");
     if (window) {
         std::this_thread::sleep_for(1000ms);

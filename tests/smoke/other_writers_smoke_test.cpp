@@ -68,12 +68,8 @@ TEST(OtherWritersSmoke, HeaderOfAnEarlierSectionShowsAndIsSaved) {
                               err, {file.string()});
     Child child(pid);  // ended and reaped on every way out
     ASSERT_GT(pid, 0);
-    std::string window;
-    for (int i = 0; i < 150 && window.empty(); ++i) {
-        std::this_thread::sleep_for(100ms);
-        window = command_output("xdotool search --pid " + std::to_string(pid) + " --name Quorvel 2>/dev/null");
-        if (auto nl = window.find('\n'); nl != std::string::npos) window.resize(nl);
-    }
+    const auto shown = window_of(pid, kWindowWait);
+    const std::string window = shown ? std::to_string(*shown) : std::string();
     ASSERT_FALSE(window.empty()) << read_file(err).value_or("");
     std::this_thread::sleep_for(1s);
 

@@ -52,12 +52,8 @@ TEST(WindowTitleSmoke, WmNameIsUtf8StringAtStartAndAfterEachChange) {
                               err, {file.string()});
     Child child(pid);  // ended and reaped on every way out
     ASSERT_GT(pid, 0);
-    std::string window;
-    for (auto until = std::chrono::steady_clock::now() + kWindowWait; window.empty() && std::chrono::steady_clock::now() < until;) {
-        std::this_thread::sleep_for(100ms);
-        std::string out = command_output("xdotool search --pid " + std::to_string(pid) + " 2>/dev/null");
-        window = out.substr(0, out.find('\n'));
-    }
+    const auto shown = window_of(pid, kWindowWait);
+    const std::string window = shown ? std::to_string(*shown) : std::string();
     ASSERT_FALSE(window.empty()) << read_file(err).value_or("");
 
     bool found = false;
