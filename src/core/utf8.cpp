@@ -60,6 +60,11 @@ size_t ascii_run_end(std::string_view s, size_t i) {
 CodePoints utf8_to_code_points(std::string_view bytes) {
     CodePoints out;
     out.reserve(bytes.size());
+    append_code_points(bytes, out);
+    return out;
+}
+
+void append_code_points(std::string_view bytes, CodePoints& out) {
     size_t i = 0;
     while (i < bytes.size()) {
         const size_t ascii_end = ascii_run_end(bytes, i);
@@ -70,7 +75,6 @@ CodePoints utf8_to_code_points(std::string_view bytes) {
         i += decode_one(bytes, i, cp, ok);
         out.push_back(cp);
     }
-    return out;
 }
 
 size_t decode_utf8_at(std::string_view text, size_t pos, char32_t& cp) {
