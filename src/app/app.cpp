@@ -83,7 +83,7 @@ AppServices system_services() {
 
 std::unique_ptr<App> app_new_with(AppServices services, std::vector<std::string> recent_files,
                                   const std::vector<std::string>& files,
-                                  const std::function<void(App&)>& connect_updates) {
+                                  const std::function<void(App&)>& connect_updates, const DocumentReader& read) {
     auto [message_tx, message_rx] = make_channel<UpdateMessage>();
     auto [request_tx, request_rx] = make_channel<UpdateRequest>();
     // Without an update thread its ends go at once, so the window finds the message channel
@@ -98,12 +98,13 @@ std::unique_ptr<App> app_new_with(AppServices services, std::vector<std::string>
     app->services = std::move(services);
     // The thread starts before the command-line files open, however long they take.
     if (connect_updates) connect_updates(*app);
-    for (const std::string& file : files) open_path(*app, file);
+    for (const std::string& file : files) open_path(*app, file, read);
     if (app->tabs.empty()) new_untitled(*app);
     return app;
 }
 
-std::unique_ptr<App> app_new(ShellContext& context, const std::vector<std::string>& files) {
+std::unique_ptr<App> app_new(ShellContext& context, const std::vector<std::string>& files,
+                             const DocumentReader& read) {
     install_app_style();
     load_system_fonts();
     install_ui_fonts(*ImGui::GetIO().Fonts);
@@ -113,7 +114,7 @@ std::unique_ptr<App> app_new(ShellContext& context, const std::vector<std::strin
     return app_new_with(std::move(services), load_recent_files(), files, [&repaint, &context](App& app) {
         app.clock = [&context] { return context.now(); };
         start_updates(app, repaint);
-    });
+    }, read);
 }
 
 void add_tab(App& app, DocContent content, std::optional<std::string> path, std::string title, bool plain_text,

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/command.h"
+#include "app/open_file.h"
 #include "doc/document.h"
 #include "doc/ranges.h"
 #include "gui/texture.h"
@@ -123,13 +124,16 @@ void install_app_style();
 
 // Builds the record once the window stands: style, fonts, recent files, update channels, then the
 // command-line files (or one blank document).
-std::unique_ptr<App> app_new(ShellContext& context, const std::vector<std::string>& files);
+// read gives the files' documents; load_document when it is empty.
+std::unique_ptr<App> app_new(ShellContext& context, const std::vector<std::string>& files,
+                             const DocumentReader& read = {});
 
 // app_new without the style and the fonts, with given services and recent files.
 // connect_updates runs once the record is filled, before the files open.
 std::unique_ptr<App> app_new_with(AppServices services, std::vector<std::string> recent_files,
                                   const std::vector<std::string>& files = {},
-                                  const std::function<void(App&)>& connect_updates = {});
+                                  const std::function<void(App&)>& connect_updates = {},
+                                  const DocumentReader& read = {});
 
 void add_tab(App& app, DocContent content, std::optional<std::string> path, std::string title, bool plain_text,
              std::vector<DocWarning> warnings);

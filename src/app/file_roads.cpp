@@ -7,7 +7,7 @@
 
 namespace quorvel {
 
-void open_path(App& app, const std::string& path) {
+void open_path(App& app, const std::string& path, const DocumentReader& read) {
     // The same file under another name (a link, "..") must not get a second tab, whose save
     // would silently undo the first one's.
     for (size_t i = 0; i < app.tabs.size(); ++i) {
@@ -16,7 +16,7 @@ void open_path(App& app, const std::string& path) {
             return;
         }
     }
-    auto opened = load_document(path);
+    auto opened = read ? read(path) : load_document(path);
     if (!opened) {
         set_status(app, opened.error().message());
         return;

@@ -7,7 +7,8 @@
 namespace quorvel {
 
 // Activates the tab that has the path, or opens the file into a new tab (its message on failure).
-void open_path(App& app, const std::string& path);
+// read gives the document; load_document when it is empty.
+void open_path(App& app, const std::string& path, const DocumentReader& read = {});
 // The open dialog; each chosen file goes through open_path.
 void open_dialog(App& app);
 

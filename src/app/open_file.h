@@ -1,6 +1,7 @@
 #pragma once
 // Turning a file on disk into a tab's document: the file kind, the plain-text import, and the
 // open dialog's settings. The tab itself is added by the caller.
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -44,6 +45,8 @@ Result<OpenedDocument> document_from_bytes(const std::string& path, std::string_
 // Refuses .doc/.odt/.rtf without reading, reads the whole file, then document_from_bytes.
 // The error's message() is the status message to show.
 Result<OpenedDocument> load_document(const std::string& path);
+// Where a document comes from for a path: load_document, or what was read ahead of time.
+using DocumentReader = std::function<Result<OpenedDocument>(const std::string& path)>;
 
 // The whole file; the error is the system's description of the failure.
 Result<std::string> read_whole_file(const std::string& path);

@@ -10,6 +10,7 @@
 #include <imgui_impl_sdlrenderer.h>
 
 #include "app/app.h"
+#include "app/read_ahead.h"
 #include "gui/glyph_atlas.h"
 #include "platform/gtk_session.h"
 #include "ui/frame.h"
@@ -69,8 +70,10 @@ private:
 
 Result<void> run_app(WindowOptions options, std::vector<std::string> files) {
     use_utf8_character_type();
-    return run_shell(options, [files = std::move(files)](ShellContext& context) mutable -> std::unique_ptr<ShellApp> {
-        auto app = app_new(context, files);
+    FilesReadAhead ahead(files);
+    return run_shell(options, [&files, &ahead](ShellContext& context) -> std::unique_ptr<ShellApp> {
+        auto app = app_new(context, files, [&ahead](const std::string& path) { return ahead.take(path); });
+        ahead.clear();
         rebuild_font_texture(context.renderer());
         return std::make_unique<AppShell>(context, std::move(app));
     });

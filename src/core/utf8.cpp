@@ -1,5 +1,8 @@
 #include "core/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace quorvel {
 
 namespace {
@@ -40,19 +43,38 @@ size_t decode_one(std::string_view s, size_t i, char32_t& cp, bool& ok) {
     return j;
 }
 
+// Where the run of ASCII bytes from i ends, eight bytes at a time.
+size_t ascii_run_end(std::string_view s, size_t i) {
+    while (i + 8 <= s.size()) {
+        uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        if ((word & 0x8080808080808080ull) != 0) break;
+        i += 8;
+    }
+    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+    return i;
+}
+
 }  // namespace
 
 CodePoints utf8_to_code_points(std::string_view bytes) {
     CodePoints out;
     out.reserve(bytes.size());
+    append_code_points(bytes, out);
+    return out;
+}
+
+void append_code_points(std::string_view bytes, CodePoints& out) {
     size_t i = 0;
     while (i < bytes.size()) {
+        const size_t ascii_end = ascii_run_end(bytes, i);
+        for (; i < ascii_end; ++i) out.push_back(static_cast<unsigned char>(bytes[i]));
+        if (i == bytes.size()) break;
         char32_t cp;
         bool ok;
         i += decode_one(bytes, i, cp, ok);
         out.push_back(cp);
     }
-    return out;
 }
 
 size_t decode_utf8_at(std::string_view text, size_t pos, char32_t& cp) {
@@ -68,6 +90,8 @@ size_t decode_utf8_at(std::string_view text, size_t pos, char32_t& cp) {
 bool is_valid_utf8(std::string_view bytes) {
     size_t i = 0;
     while (i < bytes.size()) {
+        i = ascii_run_end(bytes, i);
+        if (i == bytes.size()) break;
         char32_t cp;
         bool ok;
         i += decode_one(bytes, i, cp, ok);

@@ -10,6 +10,8 @@ using CodePoints = std::vector<char32_t>;
 
 // Invalid or truncated sequences, overlongs and surrogates each decode to U+FFFD.
 CodePoints utf8_to_code_points(std::string_view bytes);
+// The same code points, added at the end of out.
+void append_code_points(std::string_view bytes, CodePoints& out);
 // Code points that are not scalar values are written as U+FFFD.
 std::string code_points_to_utf8(const char32_t* data, size_t count);
 inline std::string code_points_to_utf8(const CodePoints& cps) { return code_points_to_utf8(cps.data(), cps.size()); }

@@ -358,6 +358,17 @@ size_t build_paragraph(PendingParagraph&& pending, ParagraphBuildMemo& memo,
     const size_t first_mark = marks ? marks->size() : 0;
     ParagraphRef current = fresh_paragraph(mark, format, cell);
     bool continuation = false;
+    // Room for all the paragraph's characters at once, so that they are not moved run by run and
+    // the room left over is none.
+    size_t expected = 0;
+    for (const RunItem& item : pending.items) {
+        if (const auto* text = std::get_if<TextItem>(&item)) {
+            for (const char c : text->text)
+                expected += (static_cast<unsigned char>(c) & 0xC0) != 0x80 && c != '\r' && c != '\n';
+        }
+    }
+    current->chars.reserve(expected);
+    current->formats.reserve(expected);
 
     static const RunProps kNoRunProps;
     const RunProps* resolved_for = nullptr;  // the items of one run share their properties
@@ -376,12 +387,13 @@ size_t build_paragraph(PendingParagraph&& pending, ParagraphBuildMemo& memo,
             }
             CharFormat f = resolved;
             f.comment = text->comment;
-            const CodePoints cps = utf8_to_code_points(text->text);
-            for (char32_t c : cps) {
-                if (c == U'\r' || c == U'\n') continue;
-                current->chars.push_back(c);
-                current->formats.push_back(f);
-            }
+            CodePoints& chars = current->chars;
+            const size_t from = chars.size();
+            append_code_points(text->text, chars);
+            chars.erase(std::remove_if(chars.begin() + static_cast<std::ptrdiff_t>(from), chars.end(),
+                                       [](char32_t c) { return c == U'\r' || c == U'\n'; }),
+                        chars.end());
+            current->formats.insert(current->formats.end(), chars.size() - from, f);
         } else if (auto* mark_item = std::get_if<CommentMarkItem>(&item)) {
             if (marks) marks->push_back(CommentMark{mark_item->comment, current->para_id, current->chars.size()});
         } else if (auto* br = std::get_if<BreakItem>(&item)) {

@@ -143,7 +143,9 @@ Result<OpenedDocx> open_docx(std::string_view bytes) {
     std::vector<Relationship> main_rels;
     if (auto text = read_part_text(parts, main_rels_name)) main_rels = read_relationships(*text);
 
-    const std::optional<std::string> main_text = read_part_text(parts, main_name);
+    // The largest part by far: read in place.
+    std::string mended_main;
+    const std::optional<std::string_view> main_text = read_part_text_view(parts, main_name, mended_main);
     if (!main_text) return fail(tr("the document has no text part", "dokumen tidak berisi bagian teks"));
 
     const std::string styles_text = supporting_part_text(parts, main_rels, main_folder, "styles");

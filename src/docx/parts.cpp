@@ -7,12 +7,20 @@
 namespace quorvel {
 
 std::optional<std::string> read_part_text(const PartMap& parts, std::string_view name) {
+    std::string mended;
+    const std::optional<std::string_view> text = read_part_text_view(parts, name, mended);
+    if (!text) return std::nullopt;
+    return std::string(*text);
+}
+
+std::optional<std::string_view> read_part_text_view(const PartMap& parts, std::string_view name, std::string& storage) {
     const auto it = parts.find(name);
     if (it == parts.end()) return std::nullopt;
-    if (!it->second) return std::string();
+    if (!it->second) return std::string_view();
     const std::string& bytes = *it->second;
-    if (is_valid_utf8(bytes)) return bytes;
-    return code_points_to_utf8(utf8_to_code_points(bytes));
+    if (is_valid_utf8(bytes)) return std::string_view(bytes);
+    storage = code_points_to_utf8(utf8_to_code_points(bytes));
+    return std::string_view(storage);
 }
 
 std::vector<Relationship> read_relationships(std::string_view text) {

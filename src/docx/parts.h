@@ -35,6 +35,9 @@ struct PartContext {
 
 // The part's bytes as UTF-8, each invalid sequence replaced by U+FFFD; a byte-order mark stays.
 std::optional<std::string> read_part_text(const PartMap& parts, std::string_view name);
+// The same text without a copy when the part is valid UTF-8: a view of the part itself, else of
+// storage, which then holds the mended text. Valid while parts and storage live.
+std::optional<std::string_view> read_part_text_view(const PartMap& parts, std::string_view name, std::string& storage);
 
 // The Relationship elements of a relationships part; stops quietly at an XML error.
 std::vector<Relationship> read_relationships(std::string_view text);

@@ -40,6 +40,29 @@ TEST(Utf8, DecodesAndReplacesInvalidBytes) {
     EXPECT_EQ(code_points_to_utf8(CodePoints{0x1F600, U'x', 0xD800}), "\xF0\x9F\x98\x80x\xEF\xBF\xBD");
 }
 
+// Long ASCII stretches are taken several bytes at a time: a sequence at any place around such a
+// stretch, valid, cut short or bad, decodes as it does on its own.
+TEST(Utf8, SequencesAroundLongAsciiRunsDecodeAsAlone) {
+    const std::vector<std::pair<std::string, CodePoints>> pieces{
+        {"\xC3\xA9", {0xE9}}, {"\xE2\x82\xAC", {0x20AC}}, {"\xF0\x9F\x98\x80", {0x1F600}},
+        {"\xE9", {0xFFFD}},    {"\xE2\x82", {0xFFFD}},       {"\x80", {0xFFFD}}};
+    for (const auto& [piece, decoded] : pieces) {
+        const bool valid = decoded != CodePoints{0xFFFD};
+        for (size_t before = 0; before <= 17; ++before) {
+            for (size_t after : {size_t{0}, size_t{1}, size_t{7}, size_t{8}, size_t{9}, size_t{16}}) {
+                const std::string text = std::string(before, 'a') + piece + std::string(after, 'b');
+                CodePoints expected(before, U'a');
+                expected.insert(expected.end(), decoded.begin(), decoded.end());
+                expected.insert(expected.end(), after, U'b');
+                EXPECT_EQ(utf8_to_code_points(text), expected) << before << " " << after;
+                EXPECT_EQ(is_valid_utf8(text), valid) << before << " " << after;
+            }
+        }
+    }
+    EXPECT_TRUE(is_valid_utf8(std::string(40, 'x')));
+    EXPECT_EQ(utf8_to_code_points(std::string(19, 'x')), CodePoints(19, U'x'));
+}
+
 TEST(Language, TrFollowsUiLanguage) {
     set_ui_language(Language::English);
     EXPECT_STREQ(tr("Open", "Buka"), "Open");
