@@ -2,6 +2,8 @@
 // caret goes to the end with Ctrl+End, typed text lands there and Ctrl+S saves it.
 #include "smoke_helpers.h"
 
+#include <cmath>
+
 namespace {
 using namespace smoke;
 using namespace std::chrono_literals;
@@ -15,7 +17,9 @@ double spread(const std::string& window, const fs::path& png, int x, int y, int 
     const std::string v = command_output("convert " + png.string() + " -crop " + std::to_string(w) + "x" +
                                          std::to_string(h) + "+" + std::to_string(x) + "+" + std::to_string(y) +
                                          " -colorspace gray -format '%[fx:standard_deviation]' info: 2>/dev/null");
-    return v.empty() ? 0.0 : std::atof(v.c_str());
+    // A crop outside a window that is still coming up measures nothing (NaN): not shown yet.
+    const double d = v.empty() ? 0.0 : std::atof(v.c_str());
+    return std::isnan(d) ? 0.0 : d;
 }
 
 TEST(LongDocumentSmoke, OpensShowsThePageAndTakesTypingAtTheEnd) {
