@@ -43,7 +43,11 @@ DocContent generated_document(std::mt19937& rng) {
     for (int i = 0; i < 70; ++i) {
         if (i == 20) {
             for (uint16_t row = 0; row < 4; ++row)
-                for (uint16_t col = 0; col < 3; ++col) c.paragraphs.push_back(make_cell_para(words(rng, 1 + row * 4), 7, row, col));
+                for (uint16_t col = 0; col < 3; ++col) {
+                    ParagraphRef cell = make_cell_para(words(rng, 1 + row * 4), 7, row, col);
+                    if (col == 1 && row >= 1) cell->table_cell->vertical_merge = row == 1 ? VerticalMerge::Restart : VerticalMerge::Continue;
+                    c.paragraphs.push_back(std::move(cell));
+                }
             c.tables[7] = TableInfo{{3000, 2500, 3500}, true};
         }
         if (i == 33) {
@@ -76,7 +80,7 @@ size_t random_table_paragraph(std::mt19937& rng, const DocContent& c) {
 // One random edit of the kinds a person makes; history holds earlier states for undo.
 std::string random_edit(std::mt19937& rng, DocContent& c, std::vector<DocContent>& history) {
     history.push_back(clone_doc_content(c));
-    switch (rng() % 9) {
+    switch (rng() % 11) {
     case 0:
     case 1:
         insert_text(c, random_position(rng, c), rng() % 4 ? "e" : words(rng, 30), CharFormat{});
@@ -123,6 +127,25 @@ std::string random_edit(std::mt19937& rng, DocContent& c, std::vector<DocContent
         if (rng() % 3 == 0) p.format.list_kind = static_cast<ListKind>(rng() % 3);
         if (rng() % 3 == 0) p.format.space_after = static_cast<uint16_t>(rng() % 600);
         return "format";
+    }
+    case 7: {
+        // A cell starts, continues or leaves a vertical merge; the cell above draws its foot from it.
+        const size_t i = random_table_paragraph(rng, c);
+        if (i < c.size()) paragraph_mut(c, i).table_cell->vertical_merge = static_cast<VerticalMerge>(rng() % 3);
+        return "vertical merge";
+    }
+    case 8: {
+        if (rng() % 2) {
+            c.page_setup.top = 720 + static_cast<uint32_t>(rng() % 4) * 360;
+            c.page_setup.left = 1080 + static_cast<uint32_t>(rng() % 3) * 360;
+        } else {
+            auto hf = std::make_shared<HeaderFooters>();
+            hf->headers[0] = std::make_shared<const DocContent>(new_document());
+            hf->header_distance = static_cast<uint32_t>(300 + rng() % 900);
+            c.header_footers = std::move(hf);
+        }
+        c.revision = next_generation();
+        return "page setup";
     }
     default:
         history.pop_back();
@@ -193,6 +216,7 @@ void expect_same_layout(const DocLayout& got, const DocLayout& want, const std::
         EXPECT_EQ(bits(a.y1), bits(b.y1)) << where;
         EXPECT_EQ(a.page, b.page) << where;
         EXPECT_EQ(a.top_border, b.top_border) << where;
+        EXPECT_EQ(a.bottom_border, b.bottom_border) << where;
         EXPECT_EQ(a.borders_on, b.borders_on) << where;
     }
     ASSERT_EQ(got.pictures.size(), want.pictures.size()) << step;
