@@ -590,7 +590,7 @@ public:
         GalleyRef full = shape(*galley->source);
         order_.push_front(galley.get());
         map_.emplace(galley.get(), Entry{galley, full, order_.begin()});
-        glyphs_ += full->glyphs.size();
+        glyphs_ += weight(*full);
         while (glyphs_ > kGlyphLimit && order_.size() > 1) drop(map_.find(order_.back()));
         return full;
     }
@@ -601,8 +601,10 @@ private:
         GalleyRef full;
         std::list<const Galley*>::iterator place;
     };
+    // An empty galley still takes an entry, so it counts as one glyph and the bound holds.
+    static size_t weight(const Galley& g) { return std::max<size_t>(g.glyphs.size(), 1); }
     void drop(std::unordered_map<const Galley*, Entry>::iterator it) {
-        glyphs_ -= it->second.full->glyphs.size();
+        glyphs_ -= weight(*it->second.full);
         order_.erase(it->second.place);
         map_.erase(it);
     }
