@@ -216,11 +216,6 @@ TEST(Shell, AnIdleTaskRunsBetweenFramesWithoutMakingThem) {
 
 TEST(Shell, RepaintAfterADelay) {
     SKIP_WITHOUT_DISPLAY();
-#if defined(__SANITIZE_ADDRESS__)
-    // Under the address sanitizer this run sometimes stalls before its first scripted frame, with
-    // no frame due and no wake asked for; until that is understood it runs in the plain build only.
-    GTEST_SKIP() << "stalls under the address sanitizer";
-#endif
     Script s;
     s.close_at = -1;
     double asked_at = -1;
@@ -230,6 +225,10 @@ TEST(Shell, RepaintAfterADelay) {
             c.request_repaint_after(0.25);
         } else if (asked_at >= 0 && c.time() >= asked_at + 0.25) {
             c.request_close();
+        } else if (asked_at >= 0) {
+            // An earlier wake came first (a slow frame, a sanitizer build): like every frame of
+            // the program, this one asks again for what it still waits for.
+            c.request_repaint_after(asked_at + 0.25 - c.time());
         } else if (asked_at < 0) {
             c.request_repaint_after(0.05);
         }
