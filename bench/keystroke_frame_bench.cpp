@@ -1,0 +1,137 @@
+// One typed character at page 500 of the long document against the same in a 13-page one, as
+// the window's main thread does it: the key event, the undo step, the relayout, the counts and
+// every frame the keystroke causes, without a GPU. Target: at most 2 ms above the 13-page figure.
+#include <benchmark/benchmark.h>
+
+#include <deque>
+#include <filesystem>
+
+#include <imgui.h>
+
+#include "long_document.h"
+#include "app/app.h"
+#include "gui/font_registry.h"
+#include "gui/frame_driver.h"
+#include "gui/shell.h"
+#include "gui/texture_null.h"
+#include "layout/layout.h"
+#include "ui/frame.h"
+
+using namespace quorvel;
+
+namespace {
+
+class AppOnDriver final : public ShellApp {
+public:
+    explicit AppOnDriver(App& app) : app_(app) {}
+    void before_input(ShellContext& c) override { frame_input_steps(app_, c); }
+    void update(ShellContext& c) override { update_frame(app_, c); }
+
+private:
+    App& app_;
+};
+
+// The application's record on the frame driver, with a fake clock and no window.
+class Window {
+public:
+    explicit Window(DocContent content) {
+        dir_ = std::filesystem::temp_directory_path() / ("quorvel-keybench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+        setenv("APPDATA", dir_.c_str(), 1);
+        FontRegistry::global().add_default_fonts();
+        imgui_ = ImGui::CreateContext();
+        ImGui::GetIO().IniFilename = nullptr;
+        ImGui::GetIO().Fonts->Build();
+        AppServices services;
+        services.clipboard = std::make_unique<FakeClipboard>();
+        services.file_dialogs = std::make_unique<FakeFileDialogs>();
+        services.processes = std::make_unique<FakeProcessLauncher>();
+        app_ = app_new_with(std::move(services), {});
+        app_->tabs.clear();
+        app_->clock = [this] { return clock_; };
+        add_tab(*app_, std::move(content), std::nullopt, "Long", false, {});
+        shell_app_ = std::make_unique<AppOnDriver>(*app_);
+        driver_ = std::make_unique<FrameDriver>(context_, *shell_app_);
+        settle();
+    }
+    ~Window() {
+        driver_.reset();
+        app_.reset();
+        ImGui::DestroyContext(imgui_);
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    Doc& doc() { return *app_->active_doc(); }
+
+    // The caret into the first long paragraph that starts on the given page (1-based), shown.
+    int place_caret(uint32_t page) {
+        const DocLayout& layout = *doc().layout;
+        const DocContent& c = doc().content;
+        for (size_t p = 0; p < c.size(); ++p) {
+            if (c.para(p).table_cell || c.para(p).size() < 40) continue;
+            const uint32_t on = layout.lines[layout.para_first_line[p]].page + 1;
+            if (on < page) continue;
+            doc().caret = doc().anchor = Position{p, 10};
+            doc().scroll_to_caret = true;
+            settle();
+            return static_cast<int>(on);
+        }
+        return 0;
+    }
+
+    // A typed character and the frames it causes; returns how many.
+    int type(const char* text) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        std::snprintf(e.text.text, sizeof e.text.text, "%s", text);
+        driver_->take_event(e, {});
+        return settle();
+    }
+
+private:
+    int settle() {
+        int frames = 0;
+        while (driver_->frame_due(clock_) && frames < 30) {
+            const FrameDriver::Platform platform{[] {
+                                                     ImGuiIO& io = ImGui::GetIO();
+                                                     io.DisplaySize = ImVec2(1280, 860);
+                                                     io.DeltaTime = 1.0f / 60.0f;
+                                                 },
+                                                 [](ImDrawData*) {}};
+            driver_->run_frame(clock_, platform);
+            clock_ += 1.0 / 60.0;
+            ++frames;
+        }
+        return frames;
+    }
+
+    std::filesystem::path dir_;
+    ImGuiContext* imgui_ = nullptr;
+    double clock_ = 1.0;
+    NullTextureBackend textures_;
+    ShellContext context_ = ShellContext::headless(textures_, [this] { return clock_; });
+    std::unique_ptr<App> app_;
+    std::unique_ptr<AppOnDriver> shell_app_;
+    std::unique_ptr<FrameDriver> driver_;
+};
+
+void typed_character(benchmark::State& state, int paragraphs, uint32_t page) {
+    Window window(bench::long_document(paragraphs));
+    const int on = window.place_caret(page);
+    const uint64_t before = window.doc().content.revision;
+    int frames = 0;
+    for (auto _ : state) frames = window.type("x");
+    if (window.doc().content.revision == before) state.SkipWithError("the typing never reached the document");
+    state.counters["page"] = on;
+    state.counters["frames"] = frames;
+    state.counters["pages"] = static_cast<double>(window.doc().layout->page_count);
+    state.SetLabel(paragraphs == 100 ? "the 13-page figure" : "target <= 13-page figure + 2 ms");
+}
+
+void BM_TypedCharacterShortDocument(benchmark::State& state) { typed_character(state, 100, 6); }
+void BM_TypedCharacterAtPage500(benchmark::State& state) { typed_character(state, 10000, 500); }
+BENCHMARK(BM_TypedCharacterShortDocument)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TypedCharacterAtPage500)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
