@@ -47,8 +47,9 @@ std::string placeholder_label(const EmbeddedObject& o) {
 namespace {
 
 float first_baseline(const Galley& g) {
+    // Every glyph of a row stands on the row's baseline.
     if (g.rows.empty() || g.rows[0].glyph_count == 0) return 0;
-    return g.glyphs[g.rows[0].glyph_start].baseline;
+    return g.rows[0].baseline;
 }
 
 void paint_placeholder(PagePainter& painter, const Rect& r, const EmbeddedObject& o, float scale) {

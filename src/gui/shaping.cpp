@@ -239,6 +239,8 @@ public:
         std::vector<RowSpan> rows = break_rows();
         place_rows(rows);
         if (!req_.keep_drawn) {
+            // Off screen a galley is only its rows; drawable() brings back the glyphs.
+            std::vector<Glyph>().swap(g_->glyphs);
             auto source = std::make_shared<ShapeRequest>(req_);
             source->keep_drawn = true;
             g_->source = std::move(source);

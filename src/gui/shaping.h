@@ -48,8 +48,8 @@ struct ShapeRequest {
     float wrap_width = std::numeric_limits<float>::infinity();  // infinite: one row per line
     TextAlign align = TextAlign::Left;
     bool justify = false;  // stretch every row but the last to the wrap width
-    // False: the galley keeps no drawn glyphs but this request, and drawable() makes them when
-    // it is painted (a long document's paragraphs are mostly off screen).
+    // False: the galley keeps its rows and this request but no glyphs, and drawable() makes them
+    // when they are painted or measured (a long document's paragraphs are mostly off screen).
     bool keep_drawn = true;
 };
 
@@ -102,7 +102,9 @@ struct Galley {
 
     float height() const { return rows.empty() ? 0.0f : rows.back().bottom; }
     float width() const { return max_x - min_x; }
+    // Empty for a galley without its glyphs (see drawable()).
     std::span<const Glyph> row_glyphs(size_t row) const {
+        if (rows[row].glyph_start + rows[row].glyph_count > glyphs.size()) return {};
         return {glyphs.data() + rows[row].glyph_start, rows[row].glyph_count};
     }
 };
@@ -116,8 +118,8 @@ GalleyRef shape(const FontRegistry& registry, const ShapeRequest& request);
 // large enough; the results are in request order and equal shape()'s.
 std::vector<GalleyRef> shape_many(std::span<const ShapeRequest> requests);
 
-// The galley with its drawn glyphs: itself, or for one shaped without them the same request
-// shaped again (the recently painted are kept).
+// The galley with its glyphs and drawn glyphs: itself, or for one shaped without them the same
+// request shaped again (the recently used are kept).
 GalleyRef drawable(const GalleyRef& galley);
 
 // Shaped words are cached across calls (and sizes); these drop them and count them.

@@ -32,7 +32,8 @@ std::pair<Position, Position> line_range_at(const DocLayout& layout, uint64_t p,
 
 Position hit_test_line(const DocLayout& layout, size_t i, float x) {
     const LineBox& l = layout.lines[i];
-    const Galley& g = *layout.galleys[l.paragraph];
+    const GalleyRef shown = drawable(layout.galleys[l.paragraph]);
+    const Galley& g = *shown;
     if (l.row < g.rows.size()) {
         const auto glyphs = g.row_glyphs(l.row);
         for (size_t k = 0; k < glyphs.size(); ++k) {
@@ -44,7 +45,8 @@ Position hit_test_line(const DocLayout& layout, size_t i, float x) {
 
 float x_of_offset(const DocLayout& layout, size_t i, uint64_t o) {
     const LineBox& l = layout.lines[i];
-    const Galley& g = *layout.galleys[l.paragraph];
+    const GalleyRef shown = drawable(layout.galleys[l.paragraph]);
+    const Galley& g = *shown;
     if (l.row >= g.rows.size()) return l.x;
     const auto glyphs = g.row_glyphs(l.row);
     const uint64_t k = o > l.char_start ? o - l.char_start : 0;
@@ -57,7 +59,8 @@ CaretRect caret_rect(const DocLayout& layout, uint64_t p, uint64_t o) {
     const size_t i = line_of(layout, p, o);
     const LineBox& l = layout.lines[i];
     const float x = x_of_offset(layout, i, o);
-    const Galley& g = *layout.galleys[l.paragraph];
+    const GalleyRef shown = drawable(layout.galleys[l.paragraph]);
+    const Galley& g = *shown;
     const Glyph* ref = nullptr;
     if (l.row < g.rows.size()) {
         const auto glyphs = g.row_glyphs(l.row);

@@ -18,7 +18,7 @@ constexpr float kCellInsetPt = 5.4f;
 constexpr uint32_t kMinCellTwips = 144;
 constexpr float kMarkerGapPt = 18.0f;
 constexpr uint32_t kMinTextTwips = 1440;
-// A document with fewer paragraphs keeps every galley's drawn glyphs.
+// A document with fewer paragraphs keeps every galley's glyphs and drawn glyphs.
 constexpr size_t kKeepDrawnParagraphs = 500;
 
 float twips_px(double twips, float scale) { return static_cast<float>(twips / 20.0) * scale; }

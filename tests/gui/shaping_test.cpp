@@ -394,7 +394,7 @@ TEST(ShapeMany, WorkerThreadsGiveTheGalleysOfShapingOneByOne) {
 
 
 // A galley shaped without its drawn glyphs gets them, equal to keeping them, when it is painted.
-TEST(ShapeMany, DrawnGlyphsAreMadeAgainForPainting) {
+TEST(ShapeMany, GlyphsAreMadeAgainForPaintingAndMeasuring) {
     FontRegistry::global().add_default_fonts();
     ShapeRequest r;
     r.text = "Drawn glyphs are made again \xC3\xA9t\xC3\xA9 when a page is painted.";
@@ -403,14 +403,29 @@ TEST(ShapeMany, DrawnGlyphsAreMadeAgainForPainting) {
     const GalleyRef kept = shape(r);
     r.keep_drawn = false;
     const GalleyRef lean = shape(r);
+    // Off screen only the rows stay, and they are the same rows.
     EXPECT_TRUE(lean->drawn.empty());
-    ASSERT_EQ(lean->glyphs.size(), kept->glyphs.size());
-    for (size_t k = 0; k < kept->glyphs.size(); ++k) {
-        EXPECT_EQ(lean->glyphs[k].x, kept->glyphs[k].x);
-        EXPECT_EQ(lean->glyphs[k].first_drawn, kept->glyphs[k].first_drawn);
-        EXPECT_EQ(lean->glyphs[k].drawn_count, kept->glyphs[k].drawn_count);
+    EXPECT_TRUE(lean->glyphs.empty());
+    EXPECT_EQ(lean->glyphs.capacity(), 0u) << "their memory is given back";
+    ASSERT_EQ(lean->rows.size(), kept->rows.size());
+    for (size_t row = 0; row < kept->rows.size(); ++row) {
+        EXPECT_EQ(lean->rows[row].glyph_start, kept->rows[row].glyph_start);
+        EXPECT_EQ(lean->rows[row].glyph_count, kept->rows[row].glyph_count);
+        EXPECT_EQ(lean->rows[row].baseline, kept->rows[row].baseline);
+        EXPECT_EQ(lean->rows[row].width, kept->rows[row].width);
+        EXPECT_TRUE(lean->row_glyphs(row).empty());
     }
+    EXPECT_EQ(lean->min_x, kept->min_x);
+    EXPECT_EQ(lean->max_x, kept->max_x);
+
     const GalleyRef painted = drawable(lean);
+    ASSERT_EQ(painted->glyphs.size(), kept->glyphs.size());
+    for (size_t k = 0; k < kept->glyphs.size(); ++k) {
+        EXPECT_EQ(painted->glyphs[k].x, kept->glyphs[k].x);
+        EXPECT_EQ(painted->glyphs[k].baseline, kept->glyphs[k].baseline);
+        EXPECT_EQ(painted->glyphs[k].first_drawn, kept->glyphs[k].first_drawn);
+        EXPECT_EQ(painted->glyphs[k].drawn_count, kept->glyphs[k].drawn_count);
+    }
     ASSERT_EQ(painted->drawn.size(), kept->drawn.size());
     for (size_t k = 0; k < kept->drawn.size(); ++k) {
         EXPECT_EQ(painted->drawn[k].glyph_id, kept->drawn[k].glyph_id);

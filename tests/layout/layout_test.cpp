@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 #include "doc/editing.h"
 #include "doc/doc_helpers.h"
@@ -237,6 +238,31 @@ TEST_F(LayoutTest, HitTestsAndCaret) {
     EXPECT_EQ(hit_test_point(g, l, 5000, y), (Position{2, 5}));
     EXPECT_EQ(hit_test_point(g, l, g.page_left + f.left_x, -1e9f), (Position{0, 0}));
     EXPECT_EQ(hit_test_point(g, l, g.page_left + f.left_x, std::nanf("")).paragraph, 0u);
+}
+
+// A long document keeps only the rows of its galleys; carets and hits measure the glyphs made
+// again, and agree with a short document that lays out the same first paragraphs.
+TEST_F(LayoutTest, ALongDocumentsCaretsAndHitsAreThoseOfAShortOne) {
+    DocContent long_doc = new_document();
+    long_doc.paragraphs.clear();
+    for (int i = 0; i < 600; ++i) long_doc.paragraphs.push_back(make_para(long_text(12 + i % 30)));
+    long_doc.paragraphs[3]->formats[5].size = 40;  // a taller glyph inside a row
+    DocContent short_doc = new_document();
+    short_doc.paragraphs.assign(long_doc.paragraphs.begin(), long_doc.paragraphs.begin() + 8);
+    GalleyCache other;
+    const DocLayout a = lay(long_doc);
+    const DocLayout b = layout_document(short_doc, 1.0f, other);
+    ASSERT_TRUE(a.galleys[0]->glyphs.empty()) << "off-screen galleys keep no glyphs";
+    ASSERT_FALSE(b.galleys[0]->glyphs.empty());
+    for (uint64_t p = 0; p < 8; ++p) {
+        for (uint64_t o = 0; o <= long_doc.para(p).size(); ++o) {
+            const CaretRect x = caret_rect(a, p, o), y = caret_rect(b, p, o);
+            EXPECT_EQ(std::tie(x.page, x.x0, x.y0, x.x1, x.y1), std::tie(y.page, y.x0, y.y0, y.x1, y.y1))
+                << p << ":" << o;
+        }
+        for (size_t i = a.para_first_line[p]; i < a.para_first_line[p + 1]; ++i)
+            for (float x = 0; x < 700; x += 7.5f) EXPECT_EQ(hit_test_line(a, i, x), hit_test_line(b, i, x));
+    }
 }
 
 TEST_F(LayoutTest, ClickInCellBeatsNearerBodyLine) {
