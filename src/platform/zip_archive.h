@@ -60,6 +60,9 @@ private:
 class ZipWriter {
 public:
     ZipWriter();
+    // Entries of at least `parallel_from` bytes are compressed on several threads into the bytes
+    // the one-thread road writes; SIZE_MAX keeps every entry on that road.
+    explicit ZipWriter(size_t parallel_from);
     ZipWriter(ZipWriter&& other) noexcept;
     ZipWriter& operator=(ZipWriter&& other) noexcept;
     ZipWriter(const ZipWriter&) = delete;
@@ -81,6 +84,7 @@ private:
     ::zip* archive_ = nullptr;
     std::optional<Error> open_error_;
     std::vector<std::shared_ptr<const std::string>> held_;
+    size_t parallel_from_ = size_t{1} << 20;
 };
 
 }  // namespace quorvel
