@@ -126,14 +126,15 @@ struct BitWriter {
             count -= 32;
         }
     }
-    void append(const BitWriter& other) {
-        const size_t words = other.bytes.size() / 4;
-        for (size_t i = 0; i < words; ++i) {
-            uint32_t w;
-            std::memcpy(&w, other.bytes.data() + 4 * i, 4);
-            put(w, 32);
+    uint64_t bits() const { return uint64_t(bytes.size()) * 8 + uint64_t(count); }
+    // The bits as bytes, the last one padded with zero bits.
+    void flush_bytes() {
+        while (count > 0) {
+            bytes.push_back(char(acc & 0xffu));
+            acc >>= 8;
+            count -= 8;
         }
-        if (other.count) put(other.acc, other.count);
+        count = 0;
     }
     // zlib's bi_windup: pad to a byte with zero bits.
     std::string finish() && {
@@ -544,6 +545,8 @@ struct Segment {
     size_t end = 0;       // where its input ends (into the next segment by the overlap)
     size_t boundary = 0;  // where the next segment starts
     std::vector<Symbol> symbols;
+    size_t tail = 0;      // the first symbol that reaches the boundary
+    uint64_t tail_at = 0;  // where it starts
     Road road = Road::parallel;
     uint32_t crc = 0;  // of [begin, boundary)
 };
@@ -594,30 +597,72 @@ void parse_segment(std::string_view input, Segment& seg) {
     }
     seg.symbols.reserve(total);
     for (const Block& b : *blocks) seg.symbols.insert(seg.symbols.end(), b.symbols.begin(), b.symbols.end());
+    uint64_t pos = seg.begin;
+    size_t i = 0;
+    while (i < seg.symbols.size() && pos + symbol_bytes(seg.symbols[i]) < seg.boundary) pos += symbol_bytes(seg.symbols[i++]);
+    seg.tail = i;
+    seg.tail_at = pos;
 }
 
 // Right after a match zlib's parser holds no pending literal and no match in hand, the state a
 // segment's parse starts in. So a position where both parses have just finished a match is a
 // point from which they go on alike. Finds the first such position at or after `b`'s start and
 // at least kEndEffect before `a`'s end; sets where `a` stops and `b` starts (symbol indices).
-bool find_join(const Segment& a, size_t a_from, uint64_t a_pos, const Segment& b, size_t& a_to,
-               size_t& b_from, uint64_t& join_pos) {
+bool find_join(const Segment& a, size_t a_from, const Segment& b, size_t& a_to, size_t& b_from) {
     const uint64_t limit = a.end - kEndEffect;
     size_t j = 0;
     uint64_t pb = b.begin;
-    uint64_t pos = a_pos;
-    for (size_t i = a_from; i < a.symbols.size() && pos < limit; ++i) {
+    // The symbols before a's tail end before b starts, and a's own join with the segment before
+    // it lies before them.
+    if (a.tail < a_from) return false;
+    uint64_t pos = a.tail_at;
+    for (size_t i = a.tail; i < a.symbols.size() && pos < limit; ++i) {
         pos += symbol_bytes(a.symbols[i]);
         if (a.symbols[i].distance == 0 || pos < b.begin || pos > limit) continue;
         while (pb < pos && j < b.symbols.size()) pb += symbol_bytes(b.symbols[j++]);
         if (pb == pos && (j == 0 || b.symbols[j - 1].distance != 0)) {
             a_to = i + 1;
             b_from = j;
-            join_pos = pos;
             return true;
         }
     }
     return false;
+}
+
+template <typename F>
+void run_parallel(size_t count, unsigned threads, F&& f);
+
+// Blocks written one after another with no padding between them, then padded to a byte as
+// zlib ends its stream. Each block is shifted into place on its own thread; a byte two blocks
+// share is written by the first and the second's bits are added after.
+std::string join_blocks(std::vector<BitWriter>& blocks, unsigned threads) {
+    std::vector<uint64_t> at(blocks.size() + 1, 0);
+    for (size_t b = 0; b < blocks.size(); ++b) at[b + 1] = at[b] + blocks[b].bits();
+    std::string out((at.back() + 7) / 8, '\0');
+    std::vector<uint8_t> shared(blocks.size(), 0);
+    run_parallel(blocks.size(), threads, [&](size_t b) {
+        const uint64_t bits = blocks[b].bits();
+        blocks[b].flush_bytes();
+        const auto* src = reinterpret_cast<const uint8_t*>(blocks[b].bytes.data());
+        const size_t n = blocks[b].bytes.size();
+        const unsigned shift = unsigned(at[b] % 8);
+        auto* dst = reinterpret_cast<uint8_t*>(out.data()) + at[b] / 8;
+        const size_t span = size_t((shift + bits + 7) / 8);
+        if (shift == 0) {
+            std::memcpy(dst, src, span);
+            return;
+        }
+        for (size_t d = 0; d < span; ++d) {
+            const unsigned lo = d < n ? unsigned(src[d]) << shift : 0u;
+            const unsigned hi = d > 0 ? unsigned(src[d - 1]) >> (8 - shift) : 0u;
+            const auto v = uint8_t(lo | hi);
+            if (d == 0) shared[b] = v;
+            else dst[d] = v;
+        }
+    });
+    for (size_t b = 0; b < blocks.size(); ++b)
+        if (at[b] % 8) out[at[b] / 8] = char(uint8_t(out[at[b] / 8]) | shared[b]);
+    return out;
 }
 
 template <typename F>
@@ -736,17 +781,14 @@ Result parallel_level6(std::string_view input, const Options& options) {
     // Join the parses: pieces[k] is the part of segment k's symbols that the whole parse has.
     Spans pieces(count);
     size_t from = 0;
-    uint64_t pos = 0;
     for (size_t k = 0; k + 1 < count; ++k) {
         size_t to = 0, next_from = 0;
-        uint64_t join = 0;
-        if (!find_join(segs[k], from, pos, segs[k + 1], to, next_from, join)) {
+        if (!find_join(segs[k], from, segs[k + 1], to, next_from)) {
             result.road = Road::no_join;
             return result;
         }
         pieces[k] = std::span<const Symbol>(segs[k].symbols).subspan(from, to - from);
         from = next_from;
-        pos = join;
     }
     pieces[count - 1] = std::span<const Symbol>(segs[count - 1].symbols).subspan(from);
 
@@ -772,38 +814,32 @@ Result parallel_level6(std::string_view input, const Options& options) {
             while (want > 0) {
                 while (offset == pieces[piece].size()) ++piece, offset = 0;
                 const size_t take = std::min(want, pieces[piece].size() - offset);
-                auto span = pieces[piece].subspan(offset, take);
-                for (const Symbol& s : span) cuts[c].bytes += symbol_bytes(s);
-                cuts[c].spans.push_back(span);
+                cuts[c].spans.push_back(pieces[piece].subspan(offset, take));
                 offset += take;
                 want -= take;
             }
         }
         cuts.back().last = true;
     }
+    std::vector<BitWriter> encoded(cuts.size());
+    std::vector<char> stored(cuts.size(), 0);
+    run_parallel(cuts.size(), threads, [&](size_t c) {
+        for (const auto& span : cuts[c].spans)
+            for (const Symbol& s : span) cuts[c].bytes += symbol_bytes(s);
+        encoded[c].bytes.reserve(cuts[c].bytes / 2);
+        if (!encode_block(encoded[c], cuts[c].spans, cuts[c].bytes, cuts[c].last)) stored[c] = 1;
+    });
     uint64_t covered = 0;
     for (const Cut& c : cuts) covered += c.bytes;
     if (covered != n) {
         result.road = Road::failed;
         return result;
     }
-
-    std::vector<BitWriter> encoded(cuts.size());
-    std::vector<char> stored(cuts.size(), 0);
-    run_parallel(cuts.size(), threads, [&](size_t c) {
-        encoded[c].bytes.reserve(cuts[c].bytes / 2);
-        if (!encode_block(encoded[c], cuts[c].spans, cuts[c].bytes, cuts[c].last)) stored[c] = 1;
-    });
     if (std::find(stored.begin(), stored.end(), 1) != stored.end()) {
         result.road = Road::stored;
         return result;
     }
-    size_t size = 0;
-    for (const BitWriter& e : encoded) size += e.bytes.size() + 8;
-    BitWriter out;
-    out.bytes.reserve(size);
-    for (const BitWriter& e : encoded) out.append(e);
-    result.bytes = std::move(out).finish();
+    result.bytes = join_blocks(encoded, threads);
 
     uint32_t crc = segs[0].crc;
     for (size_t k = 1; k < count; ++k)
