@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstring>
 #include <span>
+#include <stdexcept>
 #include <thread>
 
 namespace quorvel::deflate {
@@ -635,14 +636,15 @@ void run_parallel(size_t count, unsigned threads, F&& f);
 // Blocks written one after another with no padding between them, then padded to a byte as
 // zlib ends its stream. Each block is shifted into place on its own thread; a byte two blocks
 // share is written by the first and the second's bits are added after.
-std::string join_blocks(std::vector<BitWriter>& blocks, unsigned threads) {
+// `blocks` hold their bits as bytes (flush_bytes), `bits` says how many of them count.
+std::string join_blocks(const std::vector<BitWriter>& blocks, const std::vector<uint64_t>& bits_of,
+                        unsigned threads) {
     std::vector<uint64_t> at(blocks.size() + 1, 0);
-    for (size_t b = 0; b < blocks.size(); ++b) at[b + 1] = at[b] + blocks[b].bits();
+    for (size_t b = 0; b < blocks.size(); ++b) at[b + 1] = at[b] + bits_of[b];
     std::string out((at.back() + 7) / 8, '\0');
     std::vector<uint8_t> shared(blocks.size(), 0);
     run_parallel(blocks.size(), threads, [&](size_t b) {
-        const uint64_t bits = blocks[b].bits();
-        blocks[b].flush_bytes();
+        const uint64_t bits = bits_of[b];
         const auto* src = reinterpret_cast<const uint8_t*>(blocks[b].bytes.data());
         const size_t n = blocks[b].bytes.size();
         const unsigned shift = unsigned(at[b] % 8);
@@ -770,7 +772,13 @@ Result parallel_level6(std::string_view input, const Options& options) {
         segs[k].boundary = k + 1 < count ? (k + 1) * seg : n;
         segs[k].end = k + 1 < count ? std::min(n, (k + 1) * seg + overlap) : n;
     }
-    run_parallel(count, threads, [&](size_t k) { parse_segment(input, segs[k]); });
+    run_parallel(count, threads, [&](size_t k) {
+        try {
+            parse_segment(input, segs[k]);
+        } catch (const std::exception&) {  // out of memory: the old road may still manage
+            segs[k].road = Road::failed;
+        }
+    });
     for (const Segment& s : segs) {
         if (s.road != Road::parallel) {
             result.road = s.road;
@@ -823,11 +831,18 @@ Result parallel_level6(std::string_view input, const Options& options) {
     }
     std::vector<BitWriter> encoded(cuts.size());
     std::vector<char> stored(cuts.size(), 0);
+    std::vector<uint64_t> bits(cuts.size(), 0);
     run_parallel(cuts.size(), threads, [&](size_t c) {
         for (const auto& span : cuts[c].spans)
             for (const Symbol& s : span) cuts[c].bytes += symbol_bytes(s);
-        encoded[c].bytes.reserve(cuts[c].bytes / 2);
-        if (!encode_block(encoded[c], cuts[c].spans, cuts[c].bytes, cuts[c].last)) stored[c] = 1;
+        try {
+            encoded[c].bytes.reserve(cuts[c].bytes / 2);
+            if (!encode_block(encoded[c], cuts[c].spans, cuts[c].bytes, cuts[c].last)) stored[c] = 1;
+            bits[c] = encoded[c].bits();
+            encoded[c].flush_bytes();
+        } catch (const std::exception&) {
+            stored[c] = 2;
+        }
     });
     uint64_t covered = 0;
     for (const Cut& c : cuts) covered += c.bytes;
@@ -835,11 +850,15 @@ Result parallel_level6(std::string_view input, const Options& options) {
         result.road = Road::failed;
         return result;
     }
+    if (std::find(stored.begin(), stored.end(), 2) != stored.end()) {
+        result.road = Road::failed;
+        return result;
+    }
     if (std::find(stored.begin(), stored.end(), 1) != stored.end()) {
         result.road = Road::stored;
         return result;
     }
-    result.bytes = join_blocks(encoded, threads);
+    result.bytes = join_blocks(encoded, bits, threads);
 
     uint32_t crc = segs[0].crc;
     for (size_t k = 1; k < count; ++k)

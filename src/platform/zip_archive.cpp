@@ -88,7 +88,12 @@ zip_source_t* precompressed(zip_t* archive, const std::string& bytes, size_t fro
     if (bytes.size() < from) return nullptr;
     deflate::Options options;
     options.min_size = from;
-    deflate::Result r = deflate::parallel_level6(bytes, options);
+    deflate::Result r;
+    try {
+        r = deflate::parallel_level6(bytes, options);
+    } catch (const std::exception&) {  // out of memory: the one-thread road needs less
+        return nullptr;
+    }
     if (r.road != deflate::Road::parallel) return nullptr;
     auto* c = new Compressed{std::make_shared<const std::string>(std::move(r.bytes)), bytes.size(), r.crc, 0, {}};
     zip_error_init(&c->error);
