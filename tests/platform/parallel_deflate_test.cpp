@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -122,6 +123,10 @@ std::vector<Case> cases() {
         c.push_back({"copies far back", copies_back(500'000, d, unsigned(d)), Road::parallel});
     c.push_back({"ends in a long repeat", words(400'000, 5) + repeated("xyz", 20'000), Road::parallel});
     c.push_back({"letters", letters(500'000, 6), Road::parallel});
+    // 3 x 32767 symbols: the last literal fills the third block, which is the last; a last
+    // match fills it and an empty last block follows.
+    c.push_back({"full last block", words(395'141, 21), Road::parallel});
+    c.push_back({"empty last block", words(395'116, 21) + words(1040, 21).substr(1000), Road::parallel});
     if (std::string xml = corpus_documents(); !xml.empty()) {
         std::string big;
         for (unsigned i = 0; big.size() < 1'500'000; ++i) big += xml + words(5000, i);
@@ -200,6 +205,19 @@ TEST(ParallelDeflate, BlockWriterRepeatsZlib) {
             ASSERT_TRUE(again.has_value());
             EXPECT_TRUE(*again == serial);
         }
+    }
+}
+
+TEST(ParallelDeflate, LastBlockAsZlibEndsIt) {
+    const std::vector<Case> all = cases();
+    for (const char* name : {"full last block", "empty last block"}) {
+        SCOPED_TRACE(name);
+        const Case& c = *std::find_if(all.begin(), all.end(), [&](const Case& x) { return x.name == std::string(name); });
+        auto blocks = deflate::read_blocks(deflate::serial_level6(c.input));
+        ASSERT_TRUE(blocks.has_value());
+        const bool empty_last = name == std::string("empty last block");
+        ASSERT_EQ(blocks->size(), empty_last ? 4u : 3u);
+        EXPECT_EQ(blocks->back().symbols.size(), empty_last ? 0u : 32767u);
     }
 }
 
