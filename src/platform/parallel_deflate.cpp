@@ -630,13 +630,26 @@ bool find_join(const Segment& a, size_t a_from, const Segment& b, size_t& a_to, 
     return false;
 }
 
+// Calls f(0) .. f(count - 1) on up to `threads` threads.
 template <typename F>
-void run_parallel(size_t count, unsigned threads, F&& f);
+void run_parallel(size_t count, unsigned threads, F&& f) {
+    threads = unsigned(std::min<size_t>(threads, count));
+    if (threads <= 1) {
+        for (size_t i = 0; i < count; ++i) f(i);
+        return;
+    }
+    std::vector<std::jthread> pool;
+    pool.reserve(threads);
+    for (unsigned t = 0; t < threads; ++t)
+        pool.emplace_back([&, t] {
+            for (size_t i = t; i < count; i += threads) f(i);
+        });
+}
 
 // Blocks written one after another with no padding between them, then padded to a byte as
 // zlib ends its stream. Each block is shifted into place on its own thread; a byte two blocks
-// share is written by the first and the second's bits are added after.
-// `blocks` hold their bits as bytes (flush_bytes), `bits` says how many of them count.
+// share is written by the first and the second's bits are added after. `blocks` hold their
+// bits as bytes (flush_bytes), `bits_of` says how many of them count.
 std::string join_blocks(const std::vector<BitWriter>& blocks, const std::vector<uint64_t>& bits_of,
                         unsigned threads) {
     std::vector<uint64_t> at(blocks.size() + 1, 0);
@@ -665,21 +678,6 @@ std::string join_blocks(const std::vector<BitWriter>& blocks, const std::vector<
     for (size_t b = 0; b < blocks.size(); ++b)
         if (at[b] % 8) out[at[b] / 8] = char(uint8_t(out[at[b] / 8]) | shared[b]);
     return out;
-}
-
-template <typename F>
-void run_parallel(size_t count, unsigned threads, F&& f) {
-    threads = unsigned(std::min<size_t>(threads, count));
-    if (threads <= 1) {
-        for (size_t i = 0; i < count; ++i) f(i);
-        return;
-    }
-    std::vector<std::jthread> pool;
-    pool.reserve(threads);
-    for (unsigned t = 0; t < threads; ++t)
-        pool.emplace_back([&, t] {
-            for (size_t i = t; i < count; i += threads) f(i);
-        });
 }
 
 }  // namespace
