@@ -764,39 +764,67 @@ Result parallel_level6(std::string_view input, const Options& options) {
         result.road = Road::too_small;
         return result;
     }
-    std::vector<Segment> segs(count);
-    for (size_t k = 0; k < count; ++k) {
-        segs[k].begin = k * seg;
-        segs[k].boundary = k + 1 < count ? (k + 1) * seg : n;
-        segs[k].end = k + 1 < count ? std::min(n, (k + 1) * seg + overlap) : n;
-    }
-    run_parallel(count, threads, [&](size_t k) {
-        try {
-            parse_segment(input, segs[k]);
-        } catch (const std::exception&) {  // out of memory: the old road may still manage
-            segs[k].road = Road::failed;
+    // A boundary where the two parses do not meet (inside a long run of one short pattern, where
+    // both go on in matches of 258 bytes out of step) is dropped and the segments around it are
+    // parsed again as one; once.
+    std::vector<size_t> starts;
+    for (size_t k = 0; k < count; ++k) starts.push_back(k * seg);
+    std::vector<Segment> segs;
+    std::vector<size_t> a_to, b_from;
+    for (int round = 0;; ++round) {
+        std::vector<Segment> next(starts.size());
+        std::vector<size_t> todo;
+        for (size_t k = 0; k < starts.size(); ++k) {
+            Segment& s = next[k];
+            s.begin = starts[k];
+            s.boundary = k + 1 < starts.size() ? starts[k + 1] : n;
+            s.end = k + 1 < starts.size() ? std::min(n, s.boundary + overlap) : n;
+            auto old = std::find_if(segs.begin(), segs.end(), [&](const Segment& o) {
+                return o.begin == s.begin && o.boundary == s.boundary;
+            });
+            if (old != segs.end()) s = std::move(*old);
+            else todo.push_back(k);
         }
-    });
-    for (const Segment& s : segs) {
-        if (s.road != Road::parallel) {
-            result.road = s.road;
+        segs = std::move(next);
+        run_parallel(todo.size(), threads, [&](size_t t) {
+            try {
+                parse_segment(input, segs[todo[t]]);
+            } catch (const std::exception&) {  // out of memory: the old road may still manage
+                segs[todo[t]].road = Road::failed;
+            }
+        });
+        for (const Segment& s : segs) {
+            if (s.road != Road::parallel) {
+                result.road = s.road;
+                return result;
+            }
+        }
+        a_to.assign(segs.size(), 0);
+        b_from.assign(segs.size(), 0);
+        std::vector<size_t> apart;  // indices in starts of boundaries to drop
+        for (size_t k = 0; k + 1 < segs.size(); ++k)
+            if (!find_join(segs[k], k ? b_from[k - 1] : 0, segs[k + 1], a_to[k], b_from[k]))
+                apart.push_back(k + 1);
+        if (apart.empty()) break;
+        for (auto it = apart.rbegin(); it != apart.rend(); ++it) starts.erase(starts.begin() + ptrdiff_t(*it));
+        if (round > 0 || starts.size() < 2) {
+            result.road = Road::no_join;
             return result;
         }
     }
 
     // Join the parses: pieces[k] is the part of segment k's symbols that the whole parse has.
-    Spans pieces(count);
-    size_t from = 0;
-    for (size_t k = 0; k + 1 < count; ++k) {
-        size_t to = 0, next_from = 0;
-        if (!find_join(segs[k], from, segs[k + 1], to, next_from)) {
-            result.road = Road::no_join;
+    const size_t parts = segs.size();
+    Spans pieces(parts);
+    for (size_t k = 0; k < parts; ++k) {
+        const size_t from = k ? b_from[k - 1] : 0;
+        const size_t to = k + 1 < parts ? a_to[k] : segs[k].symbols.size();
+        if (to < from) {
+            result.road = Road::failed;
             return result;
         }
         pieces[k] = std::span<const Symbol>(segs[k].symbols).subspan(from, to - from);
-        from = next_from;
     }
-    pieces[count - 1] = std::span<const Symbol>(segs[count - 1].symbols).subspan(from);
 
     // Cut into zlib's blocks: one is sent each time it holds kBlockSymbols, except when the
     // symbol that fills it is the literal of the input's last byte (zlib adds that one after
@@ -859,7 +887,7 @@ Result parallel_level6(std::string_view input, const Options& options) {
     result.bytes = join_blocks(encoded, bits, threads);
 
     uint32_t crc = segs[0].crc;
-    for (size_t k = 1; k < count; ++k)
+    for (size_t k = 1; k < segs.size(); ++k)
         crc = uint32_t(crc32_combine(crc, segs[k].crc, z_off_t(segs[k].boundary - segs[k].begin)));
     result.crc = crc;
     result.road = Road::parallel;

@@ -117,6 +117,15 @@ std::vector<Case> cases() {
     c.push_back({"one byte", std::string(600'000, 'a'), Road::no_join});
     c.push_back({"period of seven", repeated("abcdefg", 600'000), Road::no_join});
     c.push_back({"runs across segment starts", runs_across_edges(700'000), Road::parallel});
+    {
+        // Longer than the overlap into the next segment: that boundary is dropped.
+        std::string one_long_run = words(900'000, 12);
+        one_long_run.replace(5 * 2 * K32 - 20'000, 60'000, 60'000, 'q');
+        c.push_back({"a run past the overlap", one_long_run, Road::parallel});
+        // Across two boundaries next to each other: both are dropped.
+        one_long_run.replace(2 * 2 * K32 - 20'000, 120'000, repeated("<w:p/>", 120'000));
+        c.push_back({"a pattern across two boundaries", one_long_run, Road::parallel});
+    }
     for (size_t size : {6 * K32 - 1, 6 * K32, 6 * K32 + 1, 8 * K32 + 258, 12 * K32 + 1})
         c.push_back({"size near a multiple of 32 KB", words(size, unsigned(size)), Road::parallel});
     for (size_t d : {size_t{32506}, size_t{32507}, size_t{32768}})
