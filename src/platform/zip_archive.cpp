@@ -63,7 +63,7 @@ zip_int64_t compressed_source(void* user, void* data, zip_uint64_t len, zip_sour
         auto* a = static_cast<zip_file_attributes_t*>(data);
         a->valid |= ZIP_FILE_ATTRIBUTES_VERSION_NEEDED | ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
         a->version_needed = 20;
-        a->general_purpose_bit_mask = 0x0836;
+        a->general_purpose_bit_mask = 0x0836;  // the bits libzip lets a source set
         a->general_purpose_bit_flags = 0;
         return sizeof(zip_file_attributes_t);
     }
@@ -219,7 +219,7 @@ Result<std::string> ZipReader::read(size_t index) {
 
 // ---- writing -------------------------------------------------------------------------------
 
-ZipWriter::ZipWriter() : ZipWriter(size_t{1} << 20) {}
+ZipWriter::ZipWriter() : ZipWriter(kParallelFrom) {}
 
 ZipWriter::ZipWriter(size_t parallel_from) : parallel_from_(parallel_from) {
     zip_error_t error;
@@ -272,6 +272,7 @@ Result<void> ZipWriter::add(std::string_view name, std::shared_ptr<const std::st
     const std::string entry_name(name);
     if (entry_name.find('\0') != std::string::npos) return fail("invalid entry name");
     zip_source_t* source = bytes ? precompressed(archive_, *bytes, parallel_from_) : nullptr;
+    const bool reads_bytes = !source;  // at finish, so they are held till then
     if (!source) {
         source = bytes ? zip_source_buffer(archive_, bytes->data(), bytes->size(), 0)
                        : zip_source_buffer(archive_, nullptr, 0, 0);
@@ -285,7 +286,7 @@ Result<void> ZipWriter::add(std::string_view name, std::shared_ptr<const std::st
         if (duplicate) return fail("Duplicate filename: " + entry_name);
         return fail("cannot add " + entry_name + ": " + text);
     }
-    if (bytes) held_.push_back(std::move(bytes));  // the entry reads them at finish
+    if (bytes && reads_bytes) held_.push_back(std::move(bytes));
     const auto i = static_cast<zip_uint64_t>(index);
     if (zip_set_file_compression(archive_, i, ZIP_CM_DEFLATE, 6) != 0 ||
         zip_file_set_dostime(archive_, i, 0, 0x0021, 0) != 0 ||  // 00:00:00, 1980-01-01

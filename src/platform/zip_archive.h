@@ -59,9 +59,10 @@ private:
 // with a UTF-8 name, external attributes 0 and no extra fields.
 class ZipWriter {
 public:
-    ZipWriter();
     // Entries of at least `parallel_from` bytes are compressed on several threads into the bytes
     // the one-thread road writes; SIZE_MAX keeps every entry on that road.
+    static constexpr size_t kParallelFrom = size_t{1} << 20;
+    ZipWriter();
     explicit ZipWriter(size_t parallel_from);
     ZipWriter(ZipWriter&& other) noexcept;
     ZipWriter& operator=(ZipWriter&& other) noexcept;
@@ -84,7 +85,7 @@ private:
     ::zip* archive_ = nullptr;
     std::optional<Error> open_error_;
     std::vector<std::shared_ptr<const std::string>> held_;
-    size_t parallel_from_ = size_t{1} << 20;
+    size_t parallel_from_ = kParallelFrom;
 };
 
 }  // namespace quorvel
