@@ -19,6 +19,8 @@
 #include "gui/font_registry.h"
 #include "gui/shaping.h"
 #include "layout/layout.h"
+#include "platform/parallel_deflate.h"
+#include "platform/zip_archive.h"
 
 using namespace quorvel;
 
@@ -126,6 +128,28 @@ void BM_Save(benchmark::State& state) {
     label(state, "target <= 200 ms at 1,256 pages");
 }
 BENCHMARK(BM_Save)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The main part's Deflate alone, on one thread (range 1 = 0) and on the parallel road (1).
+void BM_DeflateDocumentXml(benchmark::State& state) {
+    const std::string& bytes = saved(static_cast<int>(state.range(0)));
+    auto zip = ZipReader::open(std::string_view(bytes));
+    const std::string xml = *zip->read(*zip->find("word/document.xml"));
+    const bool parallel = state.range(1) != 0;
+    size_t out = 0;
+    for (auto _ : state) {
+        if (parallel) {
+            deflate::Options o;
+            o.min_size = 0;
+            out = deflate::parallel_level6(xml, o).bytes.size();
+        } else {
+            out = deflate::serial_level6(xml).size();
+        }
+        benchmark::DoNotOptimize(out);
+    }
+    state.counters["xml"] = static_cast<double>(xml.size());
+    state.counters["deflated"] = static_cast<double>(out);
+}
+BENCHMARK(BM_DeflateDocumentXml)->ArgsProduct({{1000, 10000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 double resident_mb() {
     std::ifstream statm("/proc/self/statm");

@@ -3,7 +3,10 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
+
+#include "platform/parallel_deflate.h"
 
 namespace quorvel {
 
@@ -16,6 +19,91 @@ constexpr size_t kReadChunk = 64 * 1024;
 constexpr uint64_t kMaxDeflateRatio = 1032;
 
 std::string error_text(zip_error_t* error) { return zip_error_strerror(error); }
+
+// An entry whose Deflate bytes are made already: libzip copies them as they are, since the
+// method it is told matches the entry's, and takes the CRC and sizes from here.
+struct Compressed {
+    std::shared_ptr<const std::string> bytes;
+    uint64_t size = 0;
+    uint32_t crc = 0;
+    uint64_t offset = 0;
+    zip_error_t error;
+};
+
+zip_int64_t compressed_source(void* user, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+    auto* c = static_cast<Compressed*>(user);
+    switch (cmd) {
+    case ZIP_SOURCE_OPEN:
+        c->offset = 0;
+        return 0;
+    case ZIP_SOURCE_READ: {
+        const uint64_t n = std::min<uint64_t>(len, c->bytes->size() - c->offset);
+        std::memcpy(data, c->bytes->data() + c->offset, n);
+        c->offset += n;
+        return static_cast<zip_int64_t>(n);
+    }
+    case ZIP_SOURCE_CLOSE:
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        if (len < sizeof(zip_stat_t)) return -1;
+        auto* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
+                    ZIP_STAT_ENCRYPTION_METHOD;
+        st->size = c->size;
+        st->comp_size = c->bytes->size();
+        st->comp_method = ZIP_CM_DEFLATE;
+        st->crc = c->crc;
+        st->encryption_method = ZIP_EM_NONE;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
+        // What libzip's own Deflate layer reports at level 6: version 2.0, no speed flags.
+        if (len < sizeof(zip_file_attributes_t)) return -1;
+        auto* a = static_cast<zip_file_attributes_t*>(data);
+        a->valid |= ZIP_FILE_ATTRIBUTES_VERSION_NEEDED | ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
+        a->version_needed = 20;
+        a->general_purpose_bit_mask = 0x0836;  // the bits libzip lets a source set
+        a->general_purpose_bit_flags = 0;
+        return sizeof(zip_file_attributes_t);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&c->error, data, len);
+    case ZIP_SOURCE_FREE:
+        zip_error_fini(&c->error);
+        delete c;
+        return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                              ZIP_SOURCE_GET_FILE_ATTRIBUTES, -1);
+    default:
+        zip_error_set(&c->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+// The entry's bytes already compressed, when the parallel road gives zlib's bytes for them.
+zip_source_t* precompressed(zip_t* archive, const std::string& bytes, size_t from) {
+    if (bytes.size() < from) return nullptr;
+    deflate::Options options;
+    options.min_size = from;
+    deflate::Result r;
+    try {
+        r = deflate::parallel_level6(bytes, options);
+    } catch (const std::exception&) {  // out of memory: the one-thread road needs less
+        return nullptr;
+    }
+    if (r.road != deflate::Road::parallel) return nullptr;
+    auto* c = new Compressed{std::make_shared<const std::string>(std::move(r.bytes)), bytes.size(), r.crc, 0, {}};
+    zip_error_init(&c->error);
+    zip_source_t* source = zip_source_function(archive, compressed_source, c);
+    if (!source) {
+        zip_error_fini(&c->error);
+        delete c;
+    }
+    return source;
+}
 
 }  // namespace
 
@@ -131,7 +219,9 @@ Result<std::string> ZipReader::read(size_t index) {
 
 // ---- writing -------------------------------------------------------------------------------
 
-ZipWriter::ZipWriter() {
+ZipWriter::ZipWriter() : ZipWriter(kParallelFrom) {}
+
+ZipWriter::ZipWriter(size_t parallel_from) : parallel_from_(parallel_from) {
     zip_error_t error;
     zip_error_init(&error);
     buffer_ = zip_source_buffer_create(nullptr, 0, 0, &error);
@@ -147,7 +237,8 @@ ZipWriter::ZipWriter(ZipWriter&& other) noexcept
     : buffer_(std::exchange(other.buffer_, nullptr)),
       archive_(std::exchange(other.archive_, nullptr)),
       open_error_(std::move(other.open_error_)),
-      held_(std::move(other.held_)) {}
+      held_(std::move(other.held_)),
+      parallel_from_(other.parallel_from_) {}
 
 ZipWriter& ZipWriter::operator=(ZipWriter&& other) noexcept {
     if (this != &other) {
@@ -156,6 +247,7 @@ ZipWriter& ZipWriter::operator=(ZipWriter&& other) noexcept {
         archive_ = std::exchange(other.archive_, nullptr);
         open_error_ = std::move(other.open_error_);
         held_ = std::move(other.held_);
+        parallel_from_ = other.parallel_from_;
     }
     return *this;
 }
@@ -179,8 +271,12 @@ Result<void> ZipWriter::add(std::string_view name, std::shared_ptr<const std::st
     if (!archive_) return fail("the ZIP archive is already finished");
     const std::string entry_name(name);
     if (entry_name.find('\0') != std::string::npos) return fail("invalid entry name");
-    zip_source_t* source = bytes ? zip_source_buffer(archive_, bytes->data(), bytes->size(), 0)
-                                 : zip_source_buffer(archive_, nullptr, 0, 0);
+    zip_source_t* source = bytes ? precompressed(archive_, *bytes, parallel_from_) : nullptr;
+    const bool reads_bytes = !source;  // at finish, so they are held till then
+    if (!source) {
+        source = bytes ? zip_source_buffer(archive_, bytes->data(), bytes->size(), 0)
+                       : zip_source_buffer(archive_, nullptr, 0, 0);
+    }
     if (!source) return fail("cannot add " + entry_name + ": " + zip_strerror(archive_));
     const zip_int64_t index = zip_file_add(archive_, entry_name.c_str(), source, ZIP_FL_ENC_UTF_8);
     if (index < 0) {
@@ -190,7 +286,7 @@ Result<void> ZipWriter::add(std::string_view name, std::shared_ptr<const std::st
         if (duplicate) return fail("Duplicate filename: " + entry_name);
         return fail("cannot add " + entry_name + ": " + text);
     }
-    if (bytes) held_.push_back(std::move(bytes));  // the entry reads them at finish
+    if (bytes && reads_bytes) held_.push_back(std::move(bytes));
     const auto i = static_cast<zip_uint64_t>(index);
     if (zip_set_file_compression(archive_, i, ZIP_CM_DEFLATE, 6) != 0 ||
         zip_file_set_dostime(archive_, i, 0, 0x0021, 0) != 0 ||  // 00:00:00, 1980-01-01

@@ -59,7 +59,11 @@ private:
 // with a UTF-8 name, external attributes 0 and no extra fields.
 class ZipWriter {
 public:
+    // Entries of at least `parallel_from` bytes are compressed on several threads into the bytes
+    // the one-thread road writes; SIZE_MAX keeps every entry on that road.
+    static constexpr size_t kParallelFrom = size_t{1} << 20;
     ZipWriter();
+    explicit ZipWriter(size_t parallel_from);
     ZipWriter(ZipWriter&& other) noexcept;
     ZipWriter& operator=(ZipWriter&& other) noexcept;
     ZipWriter(const ZipWriter&) = delete;
@@ -81,6 +85,7 @@ private:
     ::zip* archive_ = nullptr;
     std::optional<Error> open_error_;
     std::vector<std::shared_ptr<const std::string>> held_;
+    size_t parallel_from_ = kParallelFrom;
 };
 
 }  // namespace quorvel
