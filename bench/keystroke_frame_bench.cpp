@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <iterator>
 
 #include <imgui.h>
 
@@ -16,20 +17,12 @@
 #include "gui/texture_null.h"
 #include "layout/layout.h"
 #include "ui/frame.h"
+#include "ui/headless_app.h"
 
 using namespace quorvel;
+using quorvel::test::AppOnDriver;
 
 namespace {
-
-class AppOnDriver final : public ShellApp {
-public:
-    explicit AppOnDriver(App& app) : app_(app) {}
-    void before_input(ShellContext& c) override { frame_input_steps(app_, c); }
-    void update(ShellContext& c) override { update_frame(app_, c); }
-
-private:
-    App& app_;
-};
 
 // The application's record on the frame driver, with a fake clock and no window.
 class Window {
@@ -42,12 +35,7 @@ public:
         imgui_ = ImGui::CreateContext();
         ImGui::GetIO().IniFilename = nullptr;
         ImGui::GetIO().Fonts->Build();
-        AppServices services;
-        services.clipboard = std::make_unique<FakeClipboard>();
-        services.file_dialogs = std::make_unique<FakeFileDialogs>();
-        services.processes = std::make_unique<FakeProcessLauncher>();
-        app_ = app_new_with(std::move(services), {});
-        app_->tabs.clear();
+        app_ = test::headless_app();
         app_->clock = [this] { return clock_; };
         add_tab(*app_, std::move(content), std::nullopt, "Long", false, {});
         shell_app_ = std::make_unique<AppOnDriver>(*app_);
@@ -120,8 +108,11 @@ void typed_character(benchmark::State& state, int paragraphs, uint32_t page) {
     Window window(bench::long_document(paragraphs));
     const int on = window.place_caret(page);
     const uint64_t before = window.doc().content.revision;
+    // Words as a hand types them, so the paragraph grows by ordinary words.
+    static constexpr const char* kKeys[] = {"w", "o", "r", "d", " "};
     int frames = 0;
-    for (auto _ : state) frames = window.type("x");
+    size_t key = 0;
+    for (auto _ : state) frames = window.type(kKeys[key++ % std::size(kKeys)]);
     if (window.doc().content.revision == before) state.SkipWithError("the typing never reached the document");
     state.counters["page"] = on;
     state.counters["frames"] = frames;

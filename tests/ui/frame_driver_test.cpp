@@ -17,21 +17,13 @@
 #include "gui/shell.h"
 #include "gui/texture_null.h"
 #include "ui/frame.h"
+#include "headless_app.h"
 
 namespace quorvel {
 namespace {
 
+using test::AppOnDriver;
 using test::texts;
-
-class AppOnDriver final : public ShellApp {
-public:
-    explicit AppOnDriver(App& app) : app_(app) {}
-    void before_input(ShellContext& c) override { frame_input_steps(app_, c); }
-    void update(ShellContext& c) override { update_frame(app_, c); }
-
-private:
-    App& app_;
-};
 
 // A dialog that keeps the user a while, as a real one does.
 class SlowFileDialogs final : public FileDialogs {
@@ -77,14 +69,7 @@ protected:
         ImGuiIO& io = ImGui::GetIO();
         io.IniFilename = nullptr;
         io.Fonts->Build();
-        AppServices services;
-        services.clipboard = std::make_unique<FakeClipboard>();
-        services.file_dialogs = std::make_unique<FakeFileDialogs>();
-        services.processes = std::make_unique<FakeProcessLauncher>();
-        app_ = app_new_with(std::move(services), {});
-        app_->tabs.clear();
-        app_->untitled_count = 0;
-        app_->next_tab_id = 1;
+        app_ = test::headless_app();
         app_->clock = [this] { return clock_; };
         shell_app_ = std::make_unique<AppOnDriver>(*app_);
         driver_ = std::make_unique<FrameDriver>(context_, *shell_app_);

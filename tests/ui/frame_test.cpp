@@ -14,6 +14,7 @@
 #include "platform/picture_fixtures.h"
 #include "ui/central_area.h"
 #include "ui/frame.h"
+#include "headless_app.h"
 
 namespace quorvel {
 namespace {
@@ -33,15 +34,7 @@ protected:
         io.DisplaySize = ImVec2(1200, 800);
         io.DeltaTime = 1.0f / 60.0f;
         io.Fonts->Build();
-        AppServices services;
-        services.clipboard = std::make_unique<FakeClipboard>();
-        services.file_dialogs = std::make_unique<FakeFileDialogs>();
-        services.processes = std::make_unique<FakeProcessLauncher>();
-        app_ = app_new_with(std::move(services), {});
-        // Start from no tab at all: the tests make the ones they need.
-        app_->tabs.clear();
-        app_->untitled_count = 0;
-        app_->next_tab_id = 1;
+        app_ = test::headless_app();
     }
     void TearDown() override {
         app_.reset();
