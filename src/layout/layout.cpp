@@ -489,16 +489,28 @@ private:
 };
 
 // Marker galleys of every paragraph; x is left to the pagination (0 without a marker).
+// A marker that still has its galley and the text it had (an unchanged paragraph whose number
+// did not move) keeps its galley without a look-up; the cache still keeps it, as used.
 void update_markers(const DocContent& content, float scale, GalleyCache& cache, std::vector<ListMarker>& markers) {
-    const std::vector<std::string> texts = list_marker_texts(content);
+    std::vector<std::string> texts = list_marker_texts(content);
+    const std::vector<std::string>& before = cache.memo.marker_texts;
+    std::vector<const Galley*> kept;
     for (size_t i = 0; i < texts.size(); ++i) {
         if (texts[i].empty()) {
             markers[i] = ListMarker{};
+        } else if (markers[i].galley && i < before.size() && before[i] == texts[i]) {
+            if (kept.empty() || kept.back() != markers[i].galley.get()) kept.push_back(markers[i].galley.get());
         } else {
             markers[i].galley = shape_marker(content, content.para(i), texts[i], scale, cache);
         }
     }
+    if (!kept.empty()) {
+        std::sort(kept.begin(), kept.end());
+        for (auto& [key, entry] : cache.markers)
+            if (std::binary_search(kept.begin(), kept.end(), entry.galley.get())) entry.stamp = cache.stamp;
+    }
     drop_unused(cache.markers, cache.stamp);
+    cache.memo.marker_texts = std::move(texts);
 }
 
 bool same_objects(const std::vector<ObjectRef>& a, const std::vector<ObjectRef>& b) {
@@ -674,6 +686,12 @@ void relayout_document(const DocContent& content, float zoom, GalleyCache& cache
     splice(out.galleys, first, old_end, fresh);
     std::vector<ListMarker> blank(new_end - first);
     splice(out.markers, first, old_end, blank);
+    if (memo.marker_texts.size() == old_n) {
+        std::vector<std::string> unknown(new_end - first);
+        splice(memo.marker_texts, first, old_end, unknown);
+    } else {
+        memo.marker_texts.clear();
+    }
     update_markers(content, frame.scale, cache, out.markers);
 
     // Paginate from the first change until a unit starts at the same height as it did before.

@@ -137,6 +137,7 @@ struct LayoutMemo {
     std::vector<ObjectRef> objects;
     std::vector<ParagraphMemo> paras;
     size_t line_count = 0;
+    std::vector<std::string> marker_texts;  // per paragraph; empty where it has no marker
 };
 
 // After each layout it holds exactly the galleys that layout used. Entries are kept in place

@@ -166,7 +166,10 @@ void expect_same_galley(const Galley& a, const Galley& b, const std::string& whe
         EXPECT_EQ(a.rows[r].glyph_count, b.rows[r].glyph_count) << where;
     }
     ASSERT_EQ(a.glyphs.size(), b.glyphs.size()) << where;
-    for (size_t k = 0; k < a.glyphs.size(); ++k) EXPECT_EQ(bits(a.glyphs[k].x), bits(b.glyphs[k].x)) << where;
+    for (size_t k = 0; k < a.glyphs.size(); ++k) {
+        EXPECT_EQ(bits(a.glyphs[k].x), bits(b.glyphs[k].x)) << where;
+        EXPECT_EQ(a.glyphs[k].chr, b.glyphs[k].chr) << where;  // "2." and "3." are equally wide
+    }
 }
 
 void expect_same_layout(const DocLayout& got, const DocLayout& want, const std::string& step) {
@@ -314,4 +317,50 @@ TEST_F(IncrementalLayoutShift, TypingMidDocumentKeepsTheOtherParagraphsAndShifts
         }
     GalleyCache fresh;
     expect_same_layout(layout, layout_document(c, 1.0f, fresh), "long insert");
+}
+
+// Markers of paragraphs that did not change keep their galleys only while their numbers stay;
+// a number that moves is shaped anew.
+TEST_F(IncrementalLayoutShift, NumbersThatMoveAreMadeAgainAndTheOthersKept) {
+    DocContent c = new_document();
+    c.paragraphs.clear();
+    for (int i = 0; i < 12; ++i) {
+        auto p = make_para("item " + std::to_string(i));
+        p->format.list_kind = i < 6 ? ListKind::Numbered : ListKind::Bullet;
+        c.paragraphs.push_back(std::move(p));
+    }
+    GalleyCache cache;
+    DocLayout layout;
+    relayout_document(c, 1.0f, cache, layout);
+    const GalleyRef bullet = layout.markers[8].galley;
+    const GalleyRef first = layout.markers[0].galley;
+    auto number_at = [&](size_t i) {
+        std::u32string text;
+        for (const Glyph& g : drawable(layout.markers[i].galley)->glyphs) text += g.chr;
+        return text;
+    };
+    // A new numbered item at the top moves every number below it.
+    split_paragraph(c, 0, 0);
+    relayout_document(c, 1.0f, cache, layout);
+    GalleyCache fresh;
+    expect_same_layout(layout, layout_document(c, 1.0f, fresh), "numbered item added");
+    EXPECT_EQ(number_at(6), U"7.");
+    EXPECT_EQ(layout.markers[9].galley.get(), bullet.get()) << "bullets kept";
+    EXPECT_EQ(cache.markers.size(), fresh.markers.size());
+    // Typing in an item keeps every number, and the galleys with them.
+    insert_text(c, Position{3, 0}, "x", CharFormat{});
+    relayout_document(c, 1.0f, cache, layout);
+    EXPECT_EQ(layout.markers[0].galley.get(), first.get());
+    GalleyCache again;
+    expect_same_layout(layout, layout_document(c, 1.0f, again), "typed");
+    EXPECT_EQ(cache.markers.size(), again.markers.size());
+    // An item that stops being a list item restarts the numbers after it.
+    c.paragraphs[2] = std::make_shared<Paragraph>(*c.paragraphs[2]);
+    c.paragraphs[2]->format.list_kind = ListKind::None;
+    ++c.revision;
+    relayout_document(c, 1.0f, cache, layout);
+    EXPECT_EQ(number_at(3), U"1.");
+    GalleyCache third;
+    expect_same_layout(layout, layout_document(c, 1.0f, third), "list ended");
+    EXPECT_EQ(cache.markers.size(), third.markers.size());
 }
