@@ -70,6 +70,7 @@ private:
 
 Result<void> run_app(WindowOptions options, std::vector<std::string> files) {
     use_utf8_character_type();
+    start_loading_system_fonts();
     FilesReadAhead ahead(files);
     return run_shell(options, [&files, &ahead](ShellContext& context) -> std::unique_ptr<ShellApp> {
         auto app = app_new(context, files, [&ahead](const std::string& path) { return ahead.take(path); });
