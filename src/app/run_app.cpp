@@ -71,6 +71,16 @@ private:
 Result<void> run_app(WindowOptions options, std::vector<std::string> files) {
     use_utf8_character_type();
     start_loading_system_fonts();
+    // The fonts' thread is done before the attempt ends: after the last, the process goes and
+    // takes the registry with it. A fault there is reported by the window's own wait.
+    struct FontsDone {
+        ~FontsDone() {
+            try {
+                wait_for_system_fonts();
+            } catch (...) {
+            }
+        }
+    } fonts_done;
     FilesReadAhead ahead(files);
     return run_shell(options, [&files, &ahead](ShellContext& context) -> std::unique_ptr<ShellApp> {
         auto app = app_new(context, files, [&ahead](const std::string& path) { return ahead.take(path); });
