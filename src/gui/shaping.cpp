@@ -813,8 +813,11 @@ unsigned shaping_workers(size_t requests, size_t text_bytes) {
     // Faces are immutable and shared; each Shaper has its own HarfBuzz buffer and the word cache
     // is locked, so requests shape independently. Small batches are not worth the threads.
     constexpr size_t kMinParallelBytes = 64 * 1024;
+    // Every core but one, which the window keeps for its frames; the per-thread word tables keep
+    // the threads from waiting on one another, so more of them still pay, up to a point.
+    constexpr unsigned kMaxWorkers = 16;
     const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned workers = std::min<unsigned>(hardware, 8);
+    const unsigned workers = std::min(hardware > 1 ? hardware - 1 : 1u, kMaxWorkers);
     if (workers < 2 || requests < 16 || text_bytes < kMinParallelBytes) return 1;
     return workers;
 }
