@@ -26,7 +26,9 @@ FilesReadAhead::FilesReadAhead(std::vector<std::string> files) : files_(std::mov
     start_loading_system_fonts();
     std::promise<std::vector<Result<OpenedDocument>>> read;
     reading_ = read.get_future();
-    worker_ = std::thread([files = files_, read = std::move(read)]() mutable {
+    auto layout = std::make_shared<LayoutAhead>();
+    layout_ = layout;
+    worker_ = std::thread([files = files_, read = std::move(read), layout = std::move(layout)]() mutable {
         std::vector<Result<OpenedDocument>> results;
         std::shared_ptr<LayoutAhead> ahead;
         DocContent copy;
@@ -36,7 +38,7 @@ FilesReadAhead::FilesReadAhead(std::vector<std::string> files) : files_(std::mov
             // The tab of the last file that opens is the one shown first.
             for (size_t i = results.size(); i-- > 0;) {
                 if (!results[i]) continue;
-                ahead = std::make_shared<LayoutAhead>();
+                ahead = layout;
                 results[i]->layout_ahead = ahead;
                 copy = results[i]->content;
                 break;
@@ -47,6 +49,7 @@ FilesReadAhead::FilesReadAhead(std::vector<std::string> files) : files_(std::mov
             return;
         }
         read.set_value(std::move(results));
+        layout.reset();
         if (!ahead) return;
         try {
             wait_for_system_fonts();
@@ -54,12 +57,20 @@ FilesReadAhead::FilesReadAhead(std::vector<std::string> files) : files_(std::mov
             ahead->fail(std::current_exception());
             return;
         }
+        ahead->wait_for_start();
+        // Nothing else holds it when its tab is gone, or the file was never taken.
+        if (ahead.use_count() == 1) return;
         ahead->run(std::move(copy), Doc{}.zoom);
     });
 }
 
 FilesReadAhead::~FilesReadAhead() {
+    window_shown();
     if (worker_.joinable()) worker_.join();
+}
+
+void FilesReadAhead::window_shown() {
+    if (auto layout = layout_.lock()) layout->start();
 }
 
 void FilesReadAhead::wait() {

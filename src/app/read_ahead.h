@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/open_file.h"
+#include "layout/layout_ahead.h"
 
 namespace quorvel {
 
@@ -28,10 +29,14 @@ public:
 
     // What load_document gives for the path: the result read ahead the first time each listed
     // file is asked for, a fresh read otherwise. The last listed file that opened comes with its
-    // layout on the way (layout_ahead), made once the system's fonts are loaded.
+    // layout on the way (layout_ahead), made once the system's fonts are loaded and the window
+    // is shown.
     Result<OpenedDocument> take(const std::string& path);
     // Lets go of the results no one asked for.
     void clear();
+    // The window has shown its first frame: the layout begins (or at once when a frame waits
+    // for it).
+    void window_shown();
 
 private:
     void wait();
@@ -40,6 +45,7 @@ private:
     std::vector<Result<OpenedDocument>> results_;
     std::vector<bool> taken_;
     std::future<std::vector<Result<OpenedDocument>>> reading_;
+    std::weak_ptr<LayoutAhead> layout_;  // the reading thread and the file's result hold it
     std::thread worker_;
 };
 

@@ -4,6 +4,19 @@
 
 namespace quorvel {
 
+void LayoutAhead::start() {
+    {
+        std::lock_guard lock(mutex_);
+        started_ = true;
+    }
+    start_cv_.notify_all();
+}
+
+void LayoutAhead::wait_for_start() {
+    std::unique_lock lock(mutex_);
+    start_cv_.wait(lock, [this] { return started_; });
+}
+
 void LayoutAhead::run(DocContent content, float zoom) {
     std::optional<LaidOutAhead> made;
     std::exception_ptr fault;
@@ -36,6 +49,7 @@ void LayoutAhead::finish(std::optional<LaidOutAhead> made, std::exception_ptr fa
 }
 
 std::optional<LaidOutAhead> LayoutAhead::take(bool wait) {
+    if (wait) start();
     std::unique_lock lock(mutex_);
     if (wait) done_cv_.wait(lock, [this] { return done_; });
     if (!done_) return std::nullopt;

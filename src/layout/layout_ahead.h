@@ -23,13 +23,17 @@ struct LaidOutAhead {
 
 class LayoutAhead {
 public:
+    // Lets the making begin. Until then wait_for_start() holds the making thread: the window's
+    // first frame goes first, since its renderer and the layout's workers slow each other down.
+    void start();
+    void wait_for_start();
     // Lays `content` out at `zoom` on the calling thread and keeps the result for take(); a fault
     // comes out of take() instead.
     void run(DocContent content, float zoom);
     // Gives up: take() throws the fault.
     void fail(std::exception_ptr fault);
-    // The result once it is made, waiting for it when `wait`; none before it is made, and none
-    // after it was taken.
+    // The result once it is made, waiting for it when `wait` (which starts the making); none
+    // before it is made, and none after it was taken.
     std::optional<LaidOutAhead> take(bool wait);
     // Calls `wake` once the result is made: at once when it is, else on the thread that made it.
     void on_ready(std::function<void()> wake);
@@ -39,6 +43,8 @@ private:
 
     std::mutex mutex_;
     std::condition_variable done_cv_;
+    std::condition_variable start_cv_;
+    bool started_ = false;
     bool done_ = false;
     std::optional<LaidOutAhead> result_;
     std::exception_ptr fault_;
