@@ -8,11 +8,12 @@
 #include "app/file_paths.h"
 #include "app/file_roads.h"
 #include "app/open_file.h"
+#include "app/read_ahead.h"
 #include "app/settings.h"
 #include "app/ui_fonts.h"
 #include "doc/pictures.h"
-#include "fonts/system_fonts.h"
 #include "gui/shell.h"
+#include "layout/layout_ahead.h"
 #include "updater/installer_launch.h"
 #include "updater/update_thread.h"
 
@@ -106,15 +107,19 @@ std::unique_ptr<App> app_new_with(AppServices services, std::vector<std::string>
 std::unique_ptr<App> app_new(ShellContext& context, const std::vector<std::string>& files,
                              const DocumentReader& read) {
     install_app_style();
-    load_system_fonts();
+    wait_for_system_fonts();
     install_ui_fonts(*ImGui::GetIO().Fonts);
     const RepaintHandle repaint = context.repaint_handle();
     AppServices services = system_services();
     services.file_dialogs = std::make_unique<WindowFileDialogs>(std::move(services.file_dialogs), context);
-    return app_new_with(std::move(services), load_recent_files(), files, [&repaint, &context](App& app) {
+    auto app = app_new_with(std::move(services), load_recent_files(), files, [&repaint, &context](App& app) {
         app.clock = [&context] { return context.now(); };
         start_updates(app, repaint);
     }, read);
+    // A layout still being made elsewhere asks for the frame that shows it.
+    for (Doc& doc : app->tabs)
+        if (doc.layout_ahead) doc.layout_ahead->on_ready([repaint] { repaint.request_repaint(); });
+    return app;
 }
 
 void add_tab(App& app, DocContent content, std::optional<std::string> path, std::string title, bool plain_text,

@@ -37,6 +37,8 @@ struct OpenedDocument {
     std::optional<std::string> path;  // none for a template
     std::string title;
     bool plain_text = false;
+    // The first layout, when it is made ahead of the tab (see FilesReadAhead).
+    std::shared_ptr<LayoutAhead> layout_ahead;
 };
 
 // The document that the bytes of the file at path hold. The error is the status message as a

@@ -15,6 +15,7 @@
 #include "editor/keyboard.h"
 #include "editor/page_view.h"
 #include "layout/layout.h"
+#include "layout/layout_ahead.h"
 
 namespace quorvel {
 
@@ -29,7 +30,21 @@ bool layout_stale(const Doc& doc) {
     return !doc.layout || doc.layout->revision != doc.content.revision || doc.layout->zoom != doc.zoom;
 }
 
+bool take_layout_ahead(Doc& doc, bool wait) {
+    if (!doc.layout_ahead) return true;
+    std::optional<LaidOutAhead> made = doc.layout_ahead->take(wait);
+    if (!made) return false;
+    doc.layout_ahead.reset();
+    if (!doc.layout) {
+        doc.layout = std::move(made->layout);
+        doc.galley_cache = std::move(made->cache);
+    }
+    return true;
+}
+
 void relayout_if_stale(Doc& doc) {
+    // The layout made elsewhere is the one this would make (or the base to bring up to date).
+    take_layout_ahead(doc, true);
     if (!layout_stale(doc)) return;
     if (!doc.galley_cache) doc.galley_cache = std::make_shared<GalleyCache>();
     // The stored layout is brought up to date in place when nothing else holds it.
@@ -134,23 +149,39 @@ void apply_context_menu_choice(Doc& doc, ContextMenuChoice choice, PageEditorCon
 }
 
 // A long document's first layout takes a moment: the frames before it show the window around an
-// empty page area and ask for the next frame at once, so the window is never black while the
-// pages are made. Two frames, since ImGui shows a window that sizes itself from its second one;
-// once per tab, and never while the frame carries input.
+// empty page area, so the window is never black while the pages are made. Made here, it waits
+// two frames, each asked for at once (ImGui shows a window that sizes itself from its second
+// one); made on another thread (LayoutAhead), the frames show the window until it is there, and
+// its maker asks for the frame that shows it. A short document, or a frame that carries input,
+// takes its layout at once (waiting for one made elsewhere: it would be no sooner made here).
 constexpr uint64_t kDeferredLayoutChars = 500000;
 constexpr int kDeferredFrames = 2;
+// Frames while a layout is made elsewhere, in case its maker's call does not come.
+constexpr double kLayoutAheadPoll = 0.1;
 
-bool defer_first_layout(const Doc& doc, ImGuiID id, const PageEditorContext& ctx) {
-    if (doc.layout || (ctx.input && !ctx.input->events.empty())) return false;
+enum class FirstLayout : uint8_t { Now, Later, WhenMade };
+
+FirstLayout first_layout_when(Doc& doc, ImGuiID id, const PageEditorContext& ctx) {
+    if (doc.layout || (ctx.input && !ctx.input->events.empty())) return FirstLayout::Now;
     ImGuiStorage* storage = ImGui::GetStateStorage();
+    const ImGuiID long_key = ImHashStr("long-document", 0, id);
+    int long_document = storage->GetInt(long_key, -1);
+    if (long_document < 0) {
+        uint64_t chars = 0;
+        for (const ParagraphRef& p : doc.content.paragraphs) chars += p->size();
+        long_document = chars >= kDeferredLayoutChars ? 1 : 0;
+        storage->SetInt(long_key, long_document);
+    }
+    if (long_document == 0) return FirstLayout::Now;
+    if (doc.layout_ahead) return take_layout_ahead(doc, false) ? FirstLayout::Now : FirstLayout::WhenMade;
     const ImGuiID key = ImHashStr("first-layout", 0, id);
     const int frame = ImGui::GetFrameCount();
-    const int first = storage->GetInt(key, -1);
-    if (first >= 0) return frame - first < kDeferredFrames;
-    uint64_t chars = 0;
-    for (const ParagraphRef& p : doc.content.paragraphs) chars += p->size();
-    storage->SetInt(key, chars < kDeferredLayoutChars ? frame - kDeferredFrames : frame);
-    return chars >= kDeferredLayoutChars;
+    int first = storage->GetInt(key, -1);
+    if (first < 0) {
+        first = frame;
+        storage->SetInt(key, first);
+    }
+    return frame - first < kDeferredFrames ? FirstLayout::Later : FirstLayout::Now;
 }
 
 void show_page_editor(Doc& doc, PageEditorContext& ctx) {
@@ -168,9 +199,9 @@ void show_page_editor(Doc& doc, PageEditorContext& ctx) {
     const bool accepts_input = !ctx.prompt_open;
     if (accepts_input && ctx.focus && ctx.focus->is_free_for(doc.tab_id)) ctx.focus->focus_page_editor(doc.tab_id);
     auto has_focus = [&] { return ctx.focus && ctx.focus->page_editor_has_focus(doc.tab_id); };
-    if (defer_first_layout(doc, id, ctx)) {
+    if (const FirstLayout when = first_layout_when(doc, id, ctx); when != FirstLayout::Now) {
         ImGui::ItemSize(ImGui::GetContentRegionAvail());
-        ctx.repaint_after = 0.0;
+        ctx.repaint_after = when == FirstLayout::Later ? 0.0 : kLayoutAheadPoll;
         return;
     }
 

@@ -50,6 +50,9 @@ struct PageEditorContext {
 ImGuiID page_editor_id(uint64_t tab_id);
 
 bool layout_stale(const Doc& doc);
+// Puts the layout made ahead (Doc::layout_ahead) in place, waiting for it when `wait`; false
+// while it is still being made. True at once when there is none.
+bool take_layout_ahead(Doc& doc, bool wait);
 void relayout_if_stale(Doc& doc);
 
 // Whether the caret shows at this input time (0.53 s on, 0.53 s off from the last activity).

@@ -70,6 +70,7 @@ Result<FontFaceRef> FontFace::create(std::string name, FontBytes bytes, unsigned
     hb_face_destroy(hface);
     hb_ot_font_set_funcs(f->font_);
     hb_font_make_immutable(f->font_);
+    for (char32_t cp = 0; cp < kQuickGlyphs; ++cp) f->quick_glyphs_[cp] = f->cmap_glyph(cp);
     hb_font_extents_t ext{};
     hb_font_get_h_extents(f->font_, &ext);
     f->ascender_ = static_cast<float>(ext.ascender);
@@ -108,7 +109,7 @@ FontFace::~FontFace() {
     if (font_) hb_font_destroy(font_);
 }
 
-uint32_t FontFace::glyph_for(char32_t cp) const {
+uint32_t FontFace::cmap_glyph(char32_t cp) const {
     hb_codepoint_t g = 0;
     if (!hb_font_get_nominal_glyph(font_, cp, &g)) return 0;
     return g;

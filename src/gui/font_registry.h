@@ -1,5 +1,6 @@
 #pragma once
 // Font faces registered by name and families of them (a primary face, then its fallbacks).
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -45,7 +46,7 @@ public:
     float units_per_em() const { return upem_; }
 
     // 0 when the face has no glyph for the code point.
-    uint32_t glyph_for(char32_t cp) const;
+    uint32_t glyph_for(char32_t cp) const { return cp < kQuickGlyphs ? quick_glyphs_[cp] : cmap_glyph(cp); }
     bool covers(char32_t cp) const { return glyph_for(cp) != 0; }
     // Horizontal advance of a glyph at a pixel size.
     float advance(uint32_t glyph, float px) const;
@@ -62,7 +63,11 @@ public:
     float strikeout_offset(float px) const { return -strikeout_pos_ * px / upem_; }
 
 private:
+    // The Latin blocks' glyphs are looked up once, when the face is made: every line asks them.
+    static constexpr char32_t kQuickGlyphs = 0x250;
     FontFace() = default;
+    uint32_t cmap_glyph(char32_t cp) const;
+    std::array<uint32_t, kQuickGlyphs> quick_glyphs_{};
     std::string name_;
     FontBytes bytes_;
     unsigned index_ = 0;

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 #include <numeric>
+#include <new>
 #include <string_view>
 #include <unordered_map>
 
@@ -26,8 +27,35 @@ constexpr float kBareAscent = 0.8f;
 constexpr float kBareHeight = 1.2f;
 constexpr float kBareAdvance = 0.5f;
 
+// HarfBuzz's answers for the Latin blocks, asked once: the shaper asks them of every code point.
+constexpr char32_t kQuickProperties = 0x250;
+
+struct QuickProperties {
+    std::array<hb_unicode_general_category_t, kQuickProperties> category;
+    std::array<hb_script_t, kQuickProperties> script;
+};
+
+QuickProperties quick_properties() {
+    QuickProperties t{};
+    hb_unicode_funcs_t* funcs = hb_unicode_funcs_get_default();
+    for (char32_t c = 0; c < kQuickProperties; ++c) {
+        t.category[c] = hb_unicode_general_category(funcs, c);
+        t.script[c] = hb_unicode_script(funcs, c);
+    }
+    return t;
+}
+
+// Made before main, so no look-up pays for a guard.
+const QuickProperties g_quick = quick_properties();
+
 hb_unicode_general_category_t category(char32_t c) {
+    if (c < kQuickProperties) return g_quick.category[c];
     return hb_unicode_general_category(hb_unicode_funcs_get_default(), c);
+}
+
+hb_script_t script_of(char32_t c) {
+    if (c < kQuickProperties) return g_quick.script[c];
+    return hb_unicode_script(hb_unicode_funcs_get_default(), c);
 }
 
 bool is_mark(char32_t c) {
@@ -70,7 +98,7 @@ struct RowSpan {
 };
 
 hb_script_t strong_script(char32_t c) {
-    const hb_script_t s = hb_unicode_script(hb_unicode_funcs_get_default(), c);
+    const hb_script_t s = script_of(c);
     if (s == HB_SCRIPT_COMMON || s == HB_SCRIPT_INHERITED || s == HB_SCRIPT_UNKNOWN) return HB_SCRIPT_INVALID;
     return s;
 }
@@ -121,6 +149,114 @@ struct WordKeyEqual {
     }
 };
 
+// A thread's own table of the words it has met: open addressing over 64-bit hashes, each word's
+// key and glyphs in one block of a few large chunks, so that a hit reads about two places in
+// memory and no count shared with other threads changes.
+class LocalWords {
+public:
+    static uint64_t hash(uint64_t face, hb_script_t script, std::u32string_view text) {
+        uint64_t h = face * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(script);
+        for (char32_t c : text) h = (h ^ c) * 0x100000001B3ull;
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 33;
+        return h | 1;  // 0 marks a free slot
+    }
+
+    size_t size() const { return count_; }
+
+    // The glyphs stay until the table is cleared.
+    std::optional<std::span<const WordGlyph>> find(uint64_t h, uint64_t face, hb_script_t script,
+                                                   std::u32string_view text) const {
+        if (slots_.empty()) return std::nullopt;
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            const Slot& slot = slots_[i];
+            if (slot.hash == 0) return std::nullopt;
+            if (slot.hash != h) continue;
+            const Entry& e = *slot.entry;
+            if (e.face == face && e.script == script && e.length == text.size() &&
+                std::equal(text.begin(), text.end(), e.text()))
+                return std::span<const WordGlyph>(e.glyphs(), e.count);
+        }
+    }
+
+    std::span<const WordGlyph> add(uint64_t h, uint64_t face, hb_script_t script, std::u32string_view text,
+                                   std::span<const WordGlyph> glyphs) {
+        if ((count_ + 1) * 2 > slots_.size()) grow();
+        const size_t bytes = Entry::bytes(text.size(), glyphs.size());
+        if (chunks_.empty() || chunk_used_ + bytes > chunk_size_) {
+            chunk_size_ = std::max(kChunkBytes, bytes);
+            chunks_.push_back(std::make_unique<std::byte[]>(chunk_size_));
+            chunk_used_ = 0;
+        }
+        Entry* e = new (chunks_.back().get() + chunk_used_)
+            Entry{face, script, static_cast<uint32_t>(text.size()), static_cast<uint32_t>(glyphs.size())};
+        chunk_used_ += bytes;
+        std::uninitialized_copy(text.begin(), text.end(), e->text());
+        std::uninitialized_copy(glyphs.begin(), glyphs.end(), e->glyphs());
+        place(h, e);
+        ++count_;
+        return std::span<const WordGlyph>(e->glyphs(), e->count);
+    }
+
+    void clear() {
+        slots_.clear();
+        chunks_.clear();
+        chunk_used_ = chunk_size_ = 0;
+        count_ = 0;
+    }
+
+private:
+    static constexpr size_t kChunkBytes = 256 * 1024;
+
+    // Followed by the word's code points, then its glyphs.
+    struct Entry {
+        uint64_t face;
+        hb_script_t script;
+        uint32_t length;
+        uint32_t count;
+
+        static constexpr size_t round_up(size_t n, size_t to) { return (n + to - 1) / to * to; }
+        static constexpr size_t text_offset() { return round_up(sizeof(Entry), alignof(char32_t)); }
+        static constexpr size_t glyph_offset(size_t length) {
+            return round_up(text_offset() + length * sizeof(char32_t), alignof(WordGlyph));
+        }
+        static constexpr size_t bytes(size_t length, size_t count) {
+            return round_up(glyph_offset(length) + count * sizeof(WordGlyph), alignof(Entry));
+        }
+        std::byte* base() { return reinterpret_cast<std::byte*>(this); }
+        const std::byte* base() const { return reinterpret_cast<const std::byte*>(this); }
+        char32_t* text() { return reinterpret_cast<char32_t*>(base() + text_offset()); }
+        const char32_t* text() const { return reinterpret_cast<const char32_t*>(base() + text_offset()); }
+        WordGlyph* glyphs() { return reinterpret_cast<WordGlyph*>(base() + glyph_offset(length)); }
+        const WordGlyph* glyphs() const { return reinterpret_cast<const WordGlyph*>(base() + glyph_offset(length)); }
+    };
+    struct Slot {
+        uint64_t hash = 0;
+        const Entry* entry = nullptr;
+    };
+
+    void place(uint64_t h, const Entry* e) {
+        const size_t mask = slots_.size() - 1;
+        size_t i = h & mask;
+        while (slots_[i].hash != 0) i = (i + 1) & mask;
+        slots_[i] = Slot{h, e};
+    }
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(std::max<size_t>(1024, old.size() * 2), Slot{});
+        for (const Slot& slot : old)
+            if (slot.hash != 0) place(slot.hash, slot.entry);
+    }
+
+    std::vector<Slot> slots_;
+    std::vector<std::unique_ptr<std::byte[]>> chunks_;
+    size_t chunk_used_ = 0;
+    size_t chunk_size_ = 0;
+    size_t count_ = 0;
+};
+
 // Shaped words of every face, in font units, shared by all sizes and zooms. Split in shards by
 // hash so that paragraphs shaped on several threads seldom wait for one another.
 class WordCache {
@@ -129,33 +265,35 @@ public:
     static constexpr size_t kShards = 32;
 
     // Each thread first asks its own copy of the words it has met, so the frequent ones (the
-    // space above all) take no lock.
-    WordGlyphs find(const WordRef& key) {
+    // space above all) take no lock. The glyphs stay until this thread's next find or insert.
+    std::optional<std::span<const WordGlyph>> find(const WordRef& key, uint64_t local_hash) {
         Local& local = local_words();
         const uint64_t generation = generation_.load(std::memory_order_acquire);
         if (local.generation != generation) {
-            local.map.clear();
+            local.words.clear();
             local.generation = generation;
         }
-        if (auto it = local.map.find(key); it != local.map.end()) return it->second;
+        if (auto hit = local.words.find(local_hash, key.face, key.script, key.text)) return hit;
         const size_t h = WordKeyHash{}(key);
         Shard& s = shard(h);
         WordGlyphs found;
         {
             std::lock_guard lock(s.mutex);
             auto it = s.map.find(key);
-            if (it == s.map.end()) return nullptr;
+            if (it == s.map.end()) return std::nullopt;
             found = it->second;
         }
-        remember_locally(local, WordKey{key.face, key.script, std::u32string(key.text)}, found);
-        return found;
+        return remember_locally(local, local_hash, key, *found);
     }
-    void insert(WordKey key, WordGlyphs glyphs) {
-        remember_locally(local_words(), key, glyphs);
+    // Likewise.
+    std::span<const WordGlyph> insert(WordKey key, uint64_t local_hash, WordGlyphs glyphs) {
+        const std::span<const WordGlyph> kept =
+            remember_locally(local_words(), local_hash, WordRef{key.face, key.script, key.text}, *glyphs);
         Shard& s = shard(WordKeyHash{}(key));
         std::lock_guard lock(s.mutex);
         if (s.map.size() >= kLimit / kShards) s.map.clear();
         s.map.emplace(std::move(key), std::move(glyphs));
+        return kept;
     }
     void clear() {
         generation_.fetch_add(1, std::memory_order_acq_rel);
@@ -180,19 +318,20 @@ private:
     };
     struct Local {
         uint64_t generation = 0;
-        std::unordered_map<WordKey, WordGlyphs, WordKeyHash, WordKeyEqual> map;
+        LocalWords words;
     };
     static Local& local_words() {
         thread_local Local local;
         return local;
     }
-    void remember_locally(Local& local, const WordKey& key, const WordGlyphs& glyphs) {
+    std::span<const WordGlyph> remember_locally(Local& local, uint64_t local_hash, const WordRef& key,
+                                                std::span<const WordGlyph> glyphs) {
         const uint64_t generation = generation_.load(std::memory_order_acquire);
-        if (local.generation != generation || local.map.size() >= kLimit) {
-            local.map.clear();
+        if (local.generation != generation || local.words.size() >= kLimit) {
+            local.words.clear();
             local.generation = generation;
         }
-        local.map.emplace(key, glyphs);
+        return local.words.add(local_hash, key.face, key.script, key.text, glyphs);
     }
     std::atomic<uint64_t> generation_{1};
     Shard& shard(size_t hash) { return shards_[(hash >> 7) % kShards]; }
@@ -204,8 +343,11 @@ WordCache& word_cache() {
     return cache;
 }
 
-WordGlyphs shaped_word(hb_buffer_t* buf, const FontFace& face, hb_script_t script, std::u32string_view text) {
-    if (WordGlyphs hit = word_cache().find(WordRef{face.serial(), script, text})) return hit;
+// Valid until the thread's next call.
+std::span<const WordGlyph> shaped_word(hb_buffer_t* buf, const FontFace& face, hb_script_t script,
+                                       std::u32string_view text) {
+    const uint64_t local_hash = LocalWords::hash(face.serial(), script, text);
+    if (auto hit = word_cache().find(WordRef{face.serial(), script, text}, local_hash)) return *hit;
     WordKey key{face.serial(), script, std::u32string(text)};
     hb_buffer_clear_contents(buf);
     hb_buffer_add_utf32(buf, reinterpret_cast<const uint32_t*>(key.text.data()), static_cast<int>(key.text.size()), 0,
@@ -222,26 +364,28 @@ WordGlyphs shaped_word(hb_buffer_t* buf, const FontFace& face, hb_script_t scrip
     auto out = std::make_shared<std::vector<WordGlyph>>(count);
     for (unsigned k = 0; k < count; ++k)
         (*out)[k] = WordGlyph{info[k].codepoint, info[k].cluster, pos[k].x_advance, pos[k].x_offset, pos[k].y_offset};
-    word_cache().insert(std::move(key), out);
-    return out;
+    return word_cache().insert(std::move(key), local_hash, std::move(out));
 }
 
 class Shaper {
 public:
     Shaper(const FontRegistry& reg, const ShapeRequest& req) : reg_(reg), req_(req), g_(std::make_shared<Galley>()) {}
 
-    GalleyRef run() {
+    // `spent`: the request itself, when the galley may keep it as its source instead of a copy.
+    GalleyRef run(ShapeRequest* spent = nullptr) {
         g_->wrap_width = req_.wrap_width;
         collect_code_points();
-        std::shared_lock lock(reg_.mutex());
-        choose_faces();
-        shape_all();
-        std::vector<RowSpan> rows = break_rows();
-        place_rows(rows);
+        {
+            std::shared_lock lock(reg_.mutex());
+            choose_faces();
+            shape_all();
+            std::vector<RowSpan> rows = break_rows();
+            place_rows(rows);
+        }
         if (!req_.keep_drawn) {
             // Off screen a galley is only its rows; drawable() brings back the glyphs.
             std::vector<Glyph>().swap(g_->glyphs);
-            auto source = std::make_shared<ShapeRequest>(req_);
+            auto source = spent ? std::make_shared<ShapeRequest>(std::move(*spent)) : std::make_shared<ShapeRequest>(req_);
             source->keep_drawn = true;
             g_->source = std::move(source);
         }
@@ -299,22 +443,34 @@ private:
     // Per code point, the first face of the family's list whose cmap has it; a combining mark
     // stays with the face of its base when that face has the mark.
     void choose_faces() {
+        // A section's face list, and the face chosen last with its metrics, stay from one code
+        // point to the next: most runs are long and have one face.
+        uint32_t list_sec = UINT32_MAX;
+        const TextStyle* st = nullptr;
+        const std::vector<FontFaceRef>* list = nullptr;
+        const FontFace* last_face = nullptr;
+        uint32_t last_sec = UINT32_MAX;
+        int last_index = -1;
+        float last_ascent = 0, last_height = 0;
         for (size_t i = 0; i < cps_.size(); ++i) {
             Cp& cp = cps_[i];
-            const TextStyle& st = style(cp.sec);
-            const auto& list = reg_.faces_locked(st.family);
-            if (list.empty()) {
-                cp.ascent = kBareAscent * st.size_px;
-                cp.height = kBareHeight * st.size_px;
+            if (cp.sec != list_sec) {
+                list_sec = cp.sec;
+                st = &style(cp.sec);
+                list = &reg_.faces_locked(st->family);
+            }
+            if (list->empty()) {
+                cp.ascent = kBareAscent * st->size_px;
+                cp.height = kBareHeight * st->size_px;
                 continue;
             }
-            const FontFaceRef* chosen = &list.front();
+            const FontFaceRef* chosen = &list->front();
             if (!is_control(cp.ch)) {
                 if (i > 0 && cps_[i - 1].face >= 0 && is_mark(cp.ch) &&
                     g_->faces[cps_[i - 1].face]->covers(cp.ch)) {
                     chosen = &g_->faces[cps_[i - 1].face];
                 } else {
-                    for (const auto& f : list) {
+                    for (const auto& f : *list) {
                         if (f->covers(cp.ch)) {
                             chosen = &f;
                             break;
@@ -322,9 +478,16 @@ private:
                     }
                 }
             }
-            cp.face = face_index(*chosen);
-            cp.ascent = (*chosen)->ascent(st.size_px);
-            cp.height = (*chosen)->height(st.size_px);
+            if (chosen->get() != last_face || cp.sec != last_sec) {
+                last_face = chosen->get();
+                last_sec = cp.sec;
+                last_index = face_index(*chosen);
+                last_ascent = (*chosen)->ascent(st->size_px);
+                last_height = (*chosen)->height(st->size_px);
+            }
+            cp.face = last_index;
+            cp.ascent = last_ascent;
+            cp.height = last_height;
         }
     }
 
@@ -389,14 +552,14 @@ private:
         const float scale = style(cps_[i].sec).size_px / face.units_per_em();
         word_.resize(j - i);
         for (size_t k = i; k < j; ++k) word_[k - i] = cps_[k].ch;
-        const auto glyphs = shaped_word(buf, face, script, word_);
-        const size_t count = glyphs->size();
+        const std::span<const WordGlyph> glyphs = shaped_word(buf, face, script, word_);
+        const size_t count = glyphs.size();
         size_t k = 0;
         while (k < count) {
-            const size_t c = i + (*glyphs)[k].cluster;
+            const size_t c = i + glyphs[k].cluster;
             size_t m = k;
-            while (m < count && i + (*glyphs)[m].cluster == c) ++m;
-            size_t next = m < count ? i + (*glyphs)[m].cluster : j;
+            while (m < count && i + glyphs[m].cluster == c) ++m;
+            size_t next = m < count ? i + glyphs[m].cluster : j;
             if (c >= j) break;  // cannot happen for a left-to-right run
             if (next <= c || next > j) next = c + 1;
             Cp& first = cps_[c];
@@ -404,7 +567,7 @@ private:
             first.drawn_count = static_cast<uint32_t>(m - k);
             float pen = 0;
             for (size_t q = k; q < m; ++q) {
-                const WordGlyph& wg = (*glyphs)[q];
+                const WordGlyph& wg = glyphs[q];
                 pending_.push_back(Pending{wg.glyph, static_cast<uint16_t>(first.face),
                                            pen + static_cast<float>(wg.x_offset) * scale,
                                            -static_cast<float>(wg.y_offset) * scale});
@@ -571,6 +734,8 @@ size_t shaping_cache_size() { return word_cache().size(); }
 
 GalleyRef shape(const ShapeRequest& request) { return shape(FontRegistry::global(), request); }
 
+GalleyRef shape(ShapeRequest&& request) { return Shaper(FontRegistry::global(), request).run(&request); }
+
 namespace {
 
 // Galleys shaped again with their drawn glyphs, for those laid out without them. The most
@@ -624,31 +789,53 @@ GalleyRef drawable(const GalleyRef& galley) {
     return cache.get(galley);
 }
 
+namespace {
+
+// Runs job(index, worker) for every index on `workers` threads (the calling one among them).
+void run_on_workers(size_t count, unsigned workers, const std::function<void(size_t, unsigned)>& job) {
+    if (workers < 2) {
+        for (size_t i = 0; i < count; ++i) job(i, 0);
+        return;
+    }
+    std::atomic<size_t> next{0};
+    auto work = [&](unsigned worker) {
+        for (size_t i = next.fetch_add(1, std::memory_order_relaxed); i < count;
+             i = next.fetch_add(1, std::memory_order_relaxed))
+            job(i, worker);
+    };
+    std::vector<std::jthread> pool;
+    pool.reserve(workers - 1);
+    for (unsigned w = 1; w < workers; ++w) pool.emplace_back(work, w);
+    work(0);
+}
+
+}  // namespace
+
+unsigned shaping_workers(size_t requests, size_t text_bytes) {
+    // Faces are immutable and shared; each Shaper has its own HarfBuzz buffer and the word cache
+    // is locked, so requests shape independently. Small batches are not worth the threads.
+    constexpr size_t kMinParallelBytes = 64 * 1024;
+    // Every core but one, which the window keeps for its frames; the per-thread word tables keep
+    // the threads from waiting on one another, so more of them still pay, up to a point.
+    constexpr unsigned kMaxWorkers = 16;
+    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned workers = std::min(hardware > 1 ? hardware - 1 : 1u, kMaxWorkers);
+    if (workers < 2 || requests < 16 || text_bytes < kMinParallelBytes) return 1;
+    return workers;
+}
+
 std::vector<GalleyRef> shape_many(std::span<const ShapeRequest> requests) {
     std::vector<GalleyRef> out(requests.size());
     size_t bytes = 0;
     for (const ShapeRequest& r : requests) bytes += r.text.size();
-    // Faces are immutable and shared; each Shaper has its own HarfBuzz buffer and the word cache
-    // is locked, so requests shape independently. Small batches are not worth the threads.
-    constexpr size_t kMinParallelBytes = 64 * 1024;
-    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned workers = std::min<unsigned>(hardware, 8);
-    if (workers < 2 || requests.size() < 16 || bytes < kMinParallelBytes) {
-        for (size_t i = 0; i < requests.size(); ++i) out[i] = shape(requests[i]);
-        return out;
-    }
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t i = next.fetch_add(1, std::memory_order_relaxed); i < requests.size();
-             i = next.fetch_add(1, std::memory_order_relaxed))
-            out[i] = shape(requests[i]);
-    };
-    {
-        std::vector<std::jthread> pool;
-        pool.reserve(workers - 1);
-        for (unsigned w = 1; w < workers; ++w) pool.emplace_back(work);
-        work();
-    }
+    run_on_workers(requests.size(), shaping_workers(requests.size(), bytes),
+                   [&](size_t i, unsigned) { out[i] = shape(requests[i]); });
+    return out;
+}
+
+std::vector<GalleyRef> shape_made(size_t count, unsigned workers, const RequestMaker& make) {
+    std::vector<GalleyRef> out(count);
+    run_on_workers(count, std::max(workers, 1u), [&](size_t i, unsigned worker) { out[i] = shape(make(i, worker)); });
     return out;
 }
 

@@ -3,6 +3,7 @@
 // offsets in code points index glyphs directly.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -113,10 +114,19 @@ using GalleyRef = std::shared_ptr<const Galley>;
 
 // Shapes with the global font registry.
 GalleyRef shape(const ShapeRequest& request);
+// The same; a galley that keeps its request (keep_drawn false) takes this one instead of a copy.
+GalleyRef shape(ShapeRequest&& request);
 GalleyRef shape(const FontRegistry& registry, const ShapeRequest& request);
 // Shapes many requests with the global registry, on a pool of worker threads when the work is
 // large enough; the results are in request order and equal shape()'s.
 std::vector<GalleyRef> shape_many(std::span<const ShapeRequest> requests);
+// How many threads shape_many takes for that many requests of that much text (1: the caller's).
+unsigned shaping_workers(size_t requests, size_t text_bytes);
+// Makes each request on the thread that shapes it: make(index, worker), with worker below
+// `workers`, so each thread can keep helpers of its own. Results in index order, equal to
+// shape(make(index)).
+using RequestMaker = std::function<ShapeRequest(size_t index, unsigned worker)>;
+std::vector<GalleyRef> shape_made(size_t count, unsigned workers, const RequestMaker& make);
 
 // The galley with its glyphs and drawn glyphs: itself, or for one shaped without them the same
 // request shaped again (the recently used are kept).

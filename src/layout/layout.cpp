@@ -558,21 +558,20 @@ void layout_full(const DocContent& content, float zoom, const PageFrame& frame, 
     const uint32_t zoom_bits = bits(zoom);
     size_t used = 0;
     size_t total_rows = 0;
-    // New paragraphs are shaped together (on worker threads when there are many), then every
-    // paragraph takes its galley in order.
+    // New paragraphs are shaped together (on worker threads when there are many, each making
+    // its requests), then every paragraph takes its galley in order.
     std::vector<GalleyCacheEntry*> entries(n);
     std::vector<GalleyCacheEntry*> missing;
-    std::vector<ShapeRequest> requests;
-    StyleMemo styles;
+    std::vector<size_t> missing_paragraphs;
+    size_t missing_chars = 0;
     for (size_t i = 0; i < n; ++i) {
         const Paragraph& p = content.para(i);
         const GalleyKey key{p.para_id, zoom_bits, bits(shapes[i].wrap)};
         auto [it, inserted] = cache.entries.try_emplace(key);
         if (inserted) {
             missing.push_back(&it->second);
-            requests.push_back(shape_request(content, p, frame.scale, shapes[i].wrap, styles));
-            // Most paragraphs of a long document are never on screen at once.
-            requests.back().keep_drawn = n < kKeepDrawnParagraphs;
+            missing_paragraphs.push_back(i);
+            missing_chars += p.size();
         }
         if (it->second.stamp != stamp) {
             ++used;
@@ -582,7 +581,16 @@ void layout_full(const DocContent& content, float zoom, const PageFrame& frame, 
         ++it->second.uses;
         entries[i] = &it->second;
     }
-    std::vector<GalleyRef> shaped = shape_many(requests);
+    const unsigned workers = shaping_workers(missing.size(), missing_chars);
+    std::vector<StyleMemo> styles(workers);
+    // Most paragraphs of a long document are never on screen at once.
+    const bool keep_drawn = n < kKeepDrawnParagraphs;
+    std::vector<GalleyRef> shaped = shape_made(missing.size(), workers, [&](size_t k, unsigned worker) {
+        const size_t i = missing_paragraphs[k];
+        ShapeRequest request = shape_request(content, content.para(i), frame.scale, shapes[i].wrap, styles[worker]);
+        request.keep_drawn = keep_drawn;
+        return request;
+    });
     for (size_t k = 0; k < missing.size(); ++k) missing[k]->galley = std::move(shaped[k]);
     out.galleys.clear();
     out.galleys.reserve(n);

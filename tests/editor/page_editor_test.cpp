@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <thread>
+
 #include <imgui_internal.h>
 
 #include "core/language.h"
@@ -10,6 +13,7 @@
 #include "editor/page_editor.h"
 #include "gui/font_registry.h"
 #include "layout/hit_test.h"
+#include "layout/layout_ahead.h"
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -591,5 +595,81 @@ TEST_F(PageEditorTest, LongDocumentShowsTheWindowBeforeItsFirstLayout) {
         fresh.frame(in, [&] { show_page_editor(doc, ctx); });
         ASSERT_NE(doc.layout, nullptr);
         EXPECT_FALSE(painter.texts.empty());
+    }
+}
+
+namespace {
+
+// The lines of a layout as the page shows them.
+std::vector<std::array<double, 5>> placed_lines(const DocLayout& layout) {
+    std::vector<std::array<double, 5>> out;
+    for (const LineBox& l : layout.lines)
+        out.push_back({static_cast<double>(l.paragraph), static_cast<double>(l.page), l.x, l.y,
+                       static_cast<double>(l.char_count)});
+    return out;
+}
+
+}  // namespace
+
+// A layout made on another thread: a long document's frames show the window, asking for another
+// frame a while later, until it is made; a short document, or a frame with input, waits for it.
+// Either way the page shows the layout made on the spot.
+TEST_F(PageEditorTest, ALayoutMadeAheadIsShownAsOneMadeOnTheSpot) {
+    auto document = [](int paragraphs) {
+        DocContent c = new_document();
+        c.paragraphs.clear();
+        std::string text;
+        for (int w = 0; w < 20; ++w) text += "words ";
+        for (int i = 0; i < paragraphs; ++i) c.paragraphs.push_back(make_para(text + std::to_string(i)));
+        return c;
+    };
+    struct Case {
+        int paragraphs;
+        bool with_input;
+        bool shown_at_once;
+    } cases[] = {{4500, false, false}, {4500, true, true}, {3, false, true}};
+    uint64_t tab = 100;
+    for (const Case& c : cases) {
+        const std::string label = std::to_string(c.paragraphs) + (c.with_input ? " with input" : "");
+        open(document(c.paragraphs));
+        doc.tab_id = ++tab;  // a tab of its own, as ImGui remembers each tab's first frames
+        auto ahead = std::make_shared<LayoutAhead>();
+        doc.layout_ahead = ahead;
+        std::thread maker([ahead, copy = doc.content]() mutable {
+            ahead->wait_for_start();
+            ahead->run(std::move(copy), 1.0f);
+        });
+        auto frame = [&](bool with_input) {
+            FrameInput in;
+            if (with_input) in.events.push_back(text_event("x"));
+            ctx = PageEditorContext{};
+            ctx.input = &in;
+            ctx.focus = &focus;
+            ctx.painter = &painter;
+            painter.clear();
+            gui.frame(in, [&] { show_page_editor(doc, ctx); });
+        };
+        frame(c.with_input);
+        if (!c.shown_at_once) {
+            EXPECT_EQ(doc.layout, nullptr) << label;
+            EXPECT_TRUE(painter.texts.empty()) << label;
+            EXPECT_GT(ctx.repaint_after, 0.0) << label;
+            ahead->start();
+            maker.join();
+            frame(false);
+        } else {
+            maker.join();
+        }
+        EXPECT_EQ(doc.layout_ahead, nullptr) << label;
+        ASSERT_NE(doc.layout, nullptr) << label;
+        EXPECT_FALSE(painter.texts.empty()) << label;
+        GalleyCache fresh;
+        const DocLayout want = layout_document(doc.content, doc.zoom, fresh);
+        EXPECT_EQ(doc.layout->page_count, want.page_count) << label;
+        EXPECT_EQ(doc.layout->para_first_line, want.para_first_line) << label;
+        EXPECT_EQ(placed_lines(*doc.layout), placed_lines(want)) << label;
+        if (c.with_input) {
+            EXPECT_EQ(doc.content.para(0).chars.front(), U'x') << "typed into the laid-out document";
+        }
     }
 }

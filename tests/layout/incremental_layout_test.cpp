@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <random>
+#include <thread>
 
 #include "doc/doc_helpers.h"
 #include "doc/editing.h"
@@ -12,6 +13,7 @@
 #include "gui/font_registry.h"
 #include "gui/shaping.h"
 #include "layout/layout.h"
+#include "layout/layout_ahead.h"
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -363,4 +365,32 @@ TEST_F(IncrementalLayoutShift, NumbersThatMoveAreMadeAgainAndTheOthersKept) {
     GalleyCache third;
     expect_same_layout(layout, layout_document(c, 1.0f, third), "list ended");
     EXPECT_EQ(cache.markers.size(), third.markers.size());
+}
+
+// Made on another thread from a copy, the layout is the one made on the spot; an edit made
+// meanwhile copies the paragraph it changes, and a relayout of the result equals a full one.
+TEST_F(IncrementalLayoutShift, ALayoutMadeAheadIsTheOneMadeOnTheSpotAndResumesAfterEdits) {
+    std::mt19937 rng(5);
+    DocContent c = generated_document(rng);
+    const DocContent as_read = c;
+    LayoutAhead ahead;
+    std::thread maker([&ahead, copy = c]() mutable {
+        ahead.wait_for_start();
+        ahead.run(std::move(copy), 1.0f);
+    });
+    EXPECT_FALSE(ahead.take(false)) << "nothing before it begins";
+    const Paragraph* before = c.paragraphs[5].get();
+    insert_text(c, Position{5, 0}, "edited meanwhile ", CharFormat{});
+    EXPECT_NE(c.paragraphs[5].get(), before) << "the maker's paragraph stays as it was";
+    // Waiting for it begins it.
+    std::optional<LaidOutAhead> made = ahead.take(true);
+    maker.join();
+    ASSERT_TRUE(made);
+    GalleyCache fresh;
+    expect_same_layout(*made->layout, layout_document(as_read, 1.0f, fresh), "made ahead");
+    expect_cache_holds_exactly(*made->cache, fresh, *made->layout, "made ahead");
+    relayout_document(c, 1.0f, *made->cache, *made->layout);
+    GalleyCache fresh_after;
+    expect_same_layout(*made->layout, layout_document(c, 1.0f, fresh_after), "after the edit");
+    EXPECT_FALSE(ahead.take(true)) << "taken once";
 }
