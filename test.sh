@@ -28,6 +28,9 @@ fi
 trap '[ -n "$xvfb_pid" ] && kill $xvfb_pid 2>/dev/null || true' EXIT
 # GTK in tests: no accessibility bus or virtual file systems to wait for on a bare server.
 export NO_AT_BRIDGE=1 GIO_USE_VFS=local GSETTINGS_BACKEND=memory
+# No session bus either: without an address libdbus forks to autolaunch one inside every started
+# program, and a child forked while other threads allocate can hang in the sanitizer's allocator.
+export DBUS_SESSION_BUS_ADDRESS=disabled:
 (cd "$build" && ctest --output-on-failure -j"$(nproc)" "$@")
 if [ -n "$sanitized" ]; then
   # Folders add options of their own to these (see QUORVEL_ASAN_OPTIONS in tests/).

@@ -60,6 +60,8 @@ inline pid_t start_quorvel(const EnvChanges& changes, const fs::path& stderr_fil
         size_t eq = entry.find('=');
         if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
     }
+    // As test.sh runs them: no session bus to autolaunch (see there).
+    env.try_emplace("DBUS_SESSION_BUS_ADDRESS", "disabled:");
     for (const auto& [name, value] : changes) {
         if (value) {
             env[name] = *value;
