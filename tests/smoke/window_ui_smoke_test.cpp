@@ -70,8 +70,14 @@ TEST(WindowUiSmoke, TheNarrowCommentsPanelStillClosesWithItsButton) {
         std::this_thread::sleep_for(30ms);
     }
     xdotool("mousemove --window " + w + " " + std::to_string(width - 5) + " 500 mouseup 1");
-    std::this_thread::sleep_for(400ms);
-    EXPECT_NE(pixel(w, width - 110, probe_y), "#F4F6F8") << "the panel is 96 wide";
+    // A loaded machine paints the narrower panel a few frames later.
+    std::string left_of_panel;
+    for (int i = 0; i < 50; ++i) {
+        std::this_thread::sleep_for(100ms);
+        left_of_panel = pixel(w, width - 110, probe_y);
+        if (left_of_panel != "#F4F6F8") break;
+    }
+    EXPECT_NE(left_of_panel, "#F4F6F8") << "the panel is 96 wide";
     ASSERT_EQ(pixel(w, probe_x, probe_y), "#F4F6F8");
 
     // Its close button stands inside it, at the header's right end, 8 in from the edge.
