@@ -28,13 +28,6 @@ namespace {
 class Window {
 public:
     explicit Window(DocContent content) {
-        dir_ = std::filesystem::temp_directory_path() / ("quorvel-keybench-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
-        setenv("APPDATA", dir_.c_str(), 1);
-        FontRegistry::global().add_default_fonts();
-        imgui_ = ImGui::CreateContext();
-        ImGui::GetIO().IniFilename = nullptr;
-        ImGui::GetIO().Fonts->Build();
         app_ = test::headless_app();
         app_->clock = [this] { return clock_; };
         add_tab(*app_, std::move(content), std::nullopt, "Long", false, {});
@@ -45,9 +38,6 @@ public:
     ~Window() {
         driver_.reset();
         app_.reset();
-        ImGui::DestroyContext(imgui_);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
 
     Doc& doc() { return *app_->active_doc(); }
@@ -94,8 +84,7 @@ private:
         return frames;
     }
 
-    std::filesystem::path dir_;
-    ImGuiContext* imgui_ = nullptr;
+    test::HeadlessSetting setting_{"quorvel-keybench"};
     double clock_ = 1.0;
     NullTextureBackend textures_;
     ShellContext context_ = ShellContext::headless(textures_, [this] { return clock_; });

@@ -34,10 +34,7 @@ TEST(EditingSmoke, TypeSaveThenCloseWithoutSaving) {
     const fs::path file = dir.path() / "notes.txt";
     { std::ofstream(file, std::ios::binary) << "abc\n"; }
     const fs::path err = dir.path() / "stderr.txt";
-    Child child(start_quorvel({{"APPDATA", dir.path().string()},
-                               {"LOCALAPPDATA", dir.path().string()},
-                               {"QUORVEL_NO_UPDATE", "1"},
-                               {"QUORVEL_RENDERER", "sdl"}},
+    Child child(start_quorvel(private_run(dir.path(), {{"QUORVEL_RENDERER", "sdl"}}),
                               err, {file.string()}));
     ASSERT_TRUE(child.started());
     auto window = window_of(child.pid(), kWindowWait);

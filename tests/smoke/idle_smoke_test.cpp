@@ -29,10 +29,7 @@ TEST(IdleSmoke, AWindowWithoutTheKeyboardCostsNothing) {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no DISPLAY";
     if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "xdotool missing";
     TempDir dir;
-    Child child(start_quorvel({{"APPDATA", dir.path().string()},
-                               {"LOCALAPPDATA", dir.path().string()},
-                               {"QUORVEL_NO_UPDATE", "1"},
-                               {"QUORVEL_RENDERER", "sdl"}},
+    Child child(start_quorvel(private_run(dir.path(), {{"QUORVEL_RENDERER", "sdl"}}),
                               dir.path() / "stderr.txt"));
     ASSERT_TRUE(child.started());
     auto window = window_of(child.pid(), kWindowWait);

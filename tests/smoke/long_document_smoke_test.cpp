@@ -38,10 +38,7 @@ TEST(LongDocumentSmoke, OpensShowsThePageAndTakesTypingAtTheEnd) {
         }
     }
     const fs::path err = dir.path() / "stderr.txt";
-    pid_t pid = start_quorvel({{"APPDATA", dir.path().string()},
-                               {"LOCALAPPDATA", dir.path().string()},
-                               {"QUORVEL_NO_UPDATE", "1"},
-                               {"QUORVEL_RENDERER", "sdl"}},
+    pid_t pid = start_quorvel(private_run(dir.path(), {{"QUORVEL_RENDERER", "sdl"}}),
                               err, {file.string()});
     Child child(pid);  // ended and reaped on every way out
     ASSERT_GT(pid, 0);

@@ -52,6 +52,13 @@ inline std::optional<std::string> read_file(const fs::path& p) {
 // Environment changes: a value sets the variable, none removes it.
 using EnvChanges = std::map<std::string, std::optional<std::string>>;
 
+// The changes of a run of its own: settings in `dir`, no update checks, then `more`.
+inline EnvChanges private_run(const fs::path& dir, const EnvChanges& more = {}) {
+    EnvChanges env{{"APPDATA", dir.string()}, {"LOCALAPPDATA", dir.string()}, {"QUORVEL_NO_UPDATE", "1"}};
+    for (const auto& [name, value] : more) env.insert_or_assign(name, value);
+    return env;
+}
+
 inline pid_t start_quorvel(const EnvChanges& changes, const fs::path& stderr_file, const std::vector<std::string>& args = {},
                            const std::optional<fs::path>& working_folder = std::nullopt) {
     std::map<std::string, std::string> env;

@@ -44,11 +44,7 @@ TEST(WindowTitleSmoke, WmNameIsUtf8StringAtStartAndAfterEachChange) {
     const fs::path file = dir.path() / "naïve.txt";
     { std::ofstream(file, std::ios::binary) << "abc\n"; }
     const fs::path err = dir.path() / "stderr.txt";
-    pid_t pid = start_quorvel({{"APPDATA", dir.path().string()},
-                               {"LOCALAPPDATA", dir.path().string()},
-                               {"QUORVEL_NO_UPDATE", "1"},
-                               {"QUORVEL_RENDERER", "sdl"},
-                               {"LC_ALL", "C.UTF-8"}},
+    pid_t pid = start_quorvel(private_run(dir.path(), {{"QUORVEL_RENDERER", "sdl"}, {"LC_ALL", "C.UTF-8"}}),
                               err, {file.string()});
     Child child(pid);  // ended and reaped on every way out
     ASSERT_GT(pid, 0);

@@ -60,15 +60,8 @@ protected:
     using Batch = std::vector<SDL_Event>;
 
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() / ("quorvel-driver-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
-        if (const char* old = std::getenv("APPDATA")) old_appdata_ = old;
-        setenv("APPDATA", dir_.c_str(), 1);
-        FontRegistry::global().add_default_fonts();
-        imgui_ = ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.Fonts->Build();
+        setting_.emplace("quorvel-driver");
+        dir_ = setting_->dir();
         app_ = test::headless_app();
         app_->clock = [this] { return clock_; };
         shell_app_ = std::make_unique<AppOnDriver>(*app_);
@@ -77,14 +70,7 @@ protected:
     void TearDown() override {
         driver_.reset();
         app_.reset();
-        ImGui::DestroyContext(imgui_);
-        if (old_appdata_) {
-            setenv("APPDATA", old_appdata_->c_str(), 1);
-        } else {
-            unsetenv("APPDATA");
-        }
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        setting_.reset();
     }
 
     void one_frame() {
@@ -190,9 +176,8 @@ protected:
     }
     std::string active_text() { return texts(app_->active_doc()->content); }
 
+    std::optional<test::HeadlessSetting> setting_;
     std::filesystem::path dir_;
-    std::optional<std::string> old_appdata_;
-    ImGuiContext* imgui_ = nullptr;
     double clock_ = 1.0;
     NullTextureBackend textures_;
     ShellContext context_ = ShellContext::headless(textures_, [this] { return clock_; });

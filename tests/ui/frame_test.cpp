@@ -23,29 +23,13 @@ namespace {
 class HeadlessFrame : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() / ("quorvel-ui-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir_);
-        if (const char* old = std::getenv("APPDATA")) old_appdata_ = old;
-        setenv("APPDATA", dir_.c_str(), 1);
-        FontRegistry::global().add_default_fonts();
-        imgui_ = ImGui::CreateContext();
-        ImGuiIO& io = ImGui::GetIO();
-        io.IniFilename = nullptr;
-        io.DisplaySize = ImVec2(1200, 800);
-        io.DeltaTime = 1.0f / 60.0f;
-        io.Fonts->Build();
+        setting_.emplace("quorvel-ui");
+        dir_ = setting_->dir();
         app_ = test::headless_app();
     }
     void TearDown() override {
         app_.reset();
-        ImGui::DestroyContext(imgui_);
-        if (old_appdata_) {
-            setenv("APPDATA", old_appdata_->c_str(), 1);
-        } else {
-            unsetenv("APPDATA");
-        }
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
+        setting_.reset();
     }
 
     void frame(double time = 1.0) {
@@ -63,9 +47,8 @@ protected:
         return path.string();
     }
 
+    std::optional<test::HeadlessSetting> setting_;
     std::filesystem::path dir_;
-    std::optional<std::string> old_appdata_;
-    ImGuiContext* imgui_ = nullptr;
     NullTextureBackend textures_;
     ShellContext context_ = ShellContext::headless(textures_);
     std::unique_ptr<App> app_;
