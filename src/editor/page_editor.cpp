@@ -197,7 +197,10 @@ void show_page_editor(Doc& doc, PageEditorContext& ctx) {
     // 2. Focus. ImGui's keyboard navigation is off, so nothing else takes Tab or the arrows
     // from the editor while it holds the focus. An open prompt owns the input.
     const bool accepts_input = !ctx.prompt_open;
-    if (accepts_input && ctx.focus && ctx.focus->is_free_for(doc.tab_id)) ctx.focus->focus_page_editor(doc.tab_id);
+    // Beside a dialog the keyboard is free only when the dialog let it go (a click on its title
+    // bar, on a number field): the keys still belong to the dialog then.
+    if (accepts_input && !ctx.dialog_open && ctx.focus && ctx.focus->is_free_for(doc.tab_id))
+        ctx.focus->focus_page_editor(doc.tab_id);
     auto has_focus = [&] { return ctx.focus && ctx.focus->page_editor_has_focus(doc.tab_id); };
     if (const FirstLayout when = first_layout_when(doc, id, ctx); when != FirstLayout::Now) {
         ImGui::ItemSize(ImGui::GetContentRegionAvail());

@@ -39,6 +39,7 @@ struct PageEditorContext {
     GlyphAtlas* atlas = nullptr;         // with textures: paints into the window's draw list
     PagePainter* painter = nullptr;      // overrides the draw list (tests record through it)
     bool prompt_open = false;            // a prompt takes every input while it is open
+    bool dialog_open = false;            // a dialog is open: the page takes the keyboard only by a click
     bool window_focused = true;          // the desktop's keyboard focus is on the window
 
     // Outputs of the run.

@@ -78,22 +78,45 @@ bool FrameDriver::take_event(const SDL_Event& e, const ClipboardReader& read_cli
     frame_due_ = true;
     had_events_ = true;
     if (e.type == SDL_WINDOWEVENT) {
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) context_.window_focused_ = true;
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) context_.window_focused_ = false;
+        switch (e.window.event) {
+            case SDL_WINDOWEVENT_FOCUS_GAINED: context_.window_focused_ = true; break;
+            case SDL_WINDOWEVENT_FOCUS_LOST: context_.window_focused_ = false; break;
+            case SDL_WINDOWEVENT_HIDDEN:
+            case SDL_WINDOWEVENT_MINIMIZED: hidden_ = true; break;
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED: hidden_ = false; break;
+            default: break;
+        }
     }
-    append_sdl_event(context_.input_, e, read_clipboard, ime_);
+    append_sdl_event(context_.input_, e, read_clipboard, tracker_);
     return ends_batch(e);
 }
 
 bool FrameDriver::frame_due(double now) const {
+    // Nobody sees a hidden window's frames; what asked for them waits until it shows again. Only
+    // a close request (from a taskbar, say) must be answered at once.
+    if (hidden_) return context_.input_.close_requested || context_.close_next_frame_;
     return frame_due_ || (context_.repaint_deadline_ >= 0 && now >= context_.repaint_deadline_);
 }
 
-double FrameDriver::wake_time() const { return context_.repaint_deadline_; }
+double FrameDriver::wake_time() const { return hidden_ ? -1.0 : context_.repaint_deadline_; }
 
 bool FrameDriver::run_frame(double now, const Platform& platform) {
     FrameInput& input = context_.input_;
     input.time = now;
+    if (platform.new_frame) platform.new_frame();
+    const ImVec2 room = ImGui::GetIO().DisplaySize;
+    if (room.x <= 0.0f || room.y <= 0.0f) {
+        // A minimized window has no room to draw in: no frame until it is shown again, and the
+        // input waits for that frame; only a request to close it is answered now.
+        hidden_ = true;
+        if (!input.close_requested && !context_.close_next_frame_) return true;
+    } else if (hidden_) {
+        // It has room again although no event said so: it shows.
+        hidden_ = false;
+    }
     // What set this frame going: input or an immediate request follow up on a changed picture;
     // the timed ones (a blink) do not.
     const bool had_events = had_events_;
@@ -114,7 +137,6 @@ bool FrameDriver::run_frame(double now, const Platform& platform) {
     for (const InputEvent& ev : input.events) {
         if (ev.kind == InputKind::Paste) context_.paste_for_imgui_ = ev.text;
     }
-    if (platform.new_frame) platform.new_frame();
     feeder_.feed(io, input, modifiers_from_sdl(static_cast<uint16_t>(SDL_GetModState())));
     ImGui::NewFrame();
     app_.update(context_);
@@ -135,8 +157,10 @@ bool FrameDriver::run_frame(double now, const Platform& platform) {
     const bool changed = picture != last_picture_;
     last_picture_ = picture;
     if (had_events) follow_ups_ = 0;
-    bool again = had_events || feeder_.needs_another_frame() || imgui_windows_settling();
-    if (!again && changed && lively && follow_ups_ < kMaxFollowUps) again = true;
+    bool again = had_events || feeder_.needs_another_frame();
+    // A window that settles is a follow-up like any other: capped, since one that ImGui keeps
+    // hidden frame after frame (a clipped child) never settles.
+    if (!again && (imgui_windows_settling() || (changed && lively)) && follow_ups_ < kMaxFollowUps) again = true;
     follow_ups_ = again ? follow_ups_ + 1 : 0;
     if (again) frame_due_ = true;
 

@@ -41,7 +41,8 @@ public:
         had_events_ = true;
     }
 
-    // Whether a frame is due at this time.
+    // Whether a frame is due at this time; never while the window is hidden, save to answer a
+    // request to close it.
     bool frame_due(double now) const;
     // The latest time to wake up without an event; negative: nothing is waiting.
     double wake_time() const;
@@ -58,11 +59,12 @@ private:
     ShellContext& context_;
     ShellApp& app_;
     ImGuiInputFeeder feeder_;
-    ImeTracker ime_;
+    InputTracker tracker_;
     bool frame_due_ = true;
     bool had_events_ = true;  // the window's first frame settles like one after input
     uint64_t last_picture_ = 0;
     int follow_ups_ = 0;
+    bool hidden_ = false;  // minimized or unmapped: no frames until it is shown again
 };
 
 }  // namespace quorvel

@@ -61,10 +61,47 @@ bool append_key(FrameInput& input, const SDL_KeyboardEvent& key, const Clipboard
     return true;
 }
 
+// The character a key gives without Shift, by its layout key; keypad keys by what they type.
+std::optional<char32_t> own_character(SDL_Keycode key) {
+    switch (key) {
+        case SDLK_KP_PLUS: return U'+';
+        case SDLK_KP_MINUS: return U'-';
+        case SDLK_KP_MULTIPLY: return U'*';
+        case SDLK_KP_DIVIDE: return U'/';
+        case SDLK_KP_PERIOD: return U'.';
+        case SDLK_KP_EQUALS: return U'=';
+        case SDLK_KP_0: return U'0';
+        default: break;
+    }
+    if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return static_cast<char32_t>(U'1' + (key - SDLK_KP_1));
+    if ((key & SDLK_SCANCODE_MASK) != 0 || key < 0x20) return std::nullopt;
+    return static_cast<char32_t>(key);
+}
+
+char32_t ascii_fold(char32_t c) { return c >= U'A' && c <= U'Z' ? c - U'A' + U'a' : c; }
+
+void note_key_press(InputTracker& tracker, const SDL_KeyboardEvent& key) {
+    const uint16_t mod = key.keysym.mod;
+    tracker.text_follows_modified_press = key.type == SDL_KEYDOWN && (mod & (KMOD_CTRL | KMOD_ALT)) != 0;
+    tracker.pressed_key = key.keysym.sym;
+    tracker.right_alt_only = (mod & KMOD_CTRL) == 0 && (mod & KMOD_ALT) == KMOD_RALT;
+}
+
 }  // namespace
 
+bool text_is_modified_press_echo(const InputTracker& tracker, std::string_view text) {
+    if (!tracker.text_follows_modified_press) return false;
+    if (!tracker.right_alt_only) return true;
+    const auto typed = utf8_to_code_points(text);
+    const std::optional<char32_t> own = own_character(tracker.pressed_key);
+    return typed.size() == 1 && own && ascii_fold(typed[0]) == ascii_fold(*own);
+}
+
 bool append_sdl_event(FrameInput& input, const SDL_Event& event, const ClipboardReader& read_clipboard,
-                      ImeTracker& ime) {
+                      InputTracker& tracker) {
+    // Only the event right after a press can be the text that press typed.
+    const bool follows_modified_press = tracker.text_follows_modified_press;
+    tracker.text_follows_modified_press = false;
     switch (event.type) {
         case SDL_QUIT:
             input.close_requested = true;
@@ -77,11 +114,18 @@ bool append_sdl_event(FrameInput& input, const SDL_Event& event, const Clipboard
             return false;
         case SDL_KEYDOWN:
         case SDL_KEYUP:
+            note_key_press(tracker, event.key);
             return append_key(input, event.key, read_clipboard);
         case SDL_TEXTINPUT: {
+            // The character of Ctrl+plus or Alt+F is not typing: the shortcut (or nothing) took
+            // the press, in whichever batch this text arrives.
+            tracker.text_follows_modified_press = follows_modified_press;
+            const bool echo = !tracker.composing && text_is_modified_press_echo(tracker, event.text.text);
+            tracker.text_follows_modified_press = false;
+            if (echo) return true;
             InputEvent e;
-            e.kind = ime.composing ? InputKind::ImeCommit : InputKind::Text;
-            ime.composing = false;
+            e.kind = tracker.composing ? InputKind::ImeCommit : InputKind::Text;
+            tracker.composing = false;
             e.text = strip_control_characters(event.text.text);
             if (!e.text.empty()) input.events.push_back(std::move(e));
             return true;
@@ -91,8 +135,8 @@ bool append_sdl_event(FrameInput& input, const SDL_Event& event, const Clipboard
             e.kind = InputKind::ImePreedit;
             e.text = strip_control_characters(event.edit.text);
             e.preedit_cursor = event.edit.start;
-            if (e.text.empty() && !ime.composing) return true;
-            ime.composing = !e.text.empty();
+            if (e.text.empty() && !tracker.composing) return true;
+            tracker.composing = !e.text.empty();
             input.events.push_back(std::move(e));
             return true;
         }

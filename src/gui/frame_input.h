@@ -63,11 +63,20 @@ struct FrameInput {
 
 using ClipboardReader = std::function<std::optional<std::string>()>;
 
-// Remembers across events whether an input method is composing, so that its commit is told
-// apart from plain typing.
-struct ImeTracker {
+// What earlier events tell about the next ones, across batch ends: whether an input method is
+// composing (its commit is not plain typing), and whether the last event was a press with Ctrl
+// or Alt, whose character X11 sends as a text event of its own right after it.
+struct InputTracker {
     bool composing = false;
+    bool text_follows_modified_press = false;
+    SDL_Keycode pressed_key = SDLK_UNKNOWN;  // of that press
+    bool right_alt_only = false;              // Alt was the right one alone: maybe AltGr
 };
+
+// Whether the text sent right after a press with Ctrl or Alt is the press's own character, which
+// never types: Ctrl and Alt make shortcuts (or nothing), while AltGr (a right Alt alone) that
+// gives another character than the key's own still types it.
+bool text_is_modified_press_echo(const InputTracker& tracker, std::string_view text);
 
 // Drops C0 controls, DEL and C1 controls (U+0080..U+009F); invalid UTF-8 becomes U+FFFD.
 std::string strip_control_characters(std::string_view utf8);
@@ -75,7 +84,7 @@ std::string strip_control_characters(std::string_view utf8);
 // Appends what one SDL event means to the frame's input. read_clipboard is asked only for
 // Ctrl+V. Returns false for events that carry no input (window events and the like).
 bool append_sdl_event(FrameInput& input, const SDL_Event& event, const ClipboardReader& read_clipboard,
-                      ImeTracker& ime);
+                      InputTracker& tracker);
 
 // Removes every key press (first or repeat) for which take() is true; returns how many.
 size_t consume_key_presses(FrameInput& input, const std::function<bool(const InputEvent&)>& take);

@@ -97,6 +97,7 @@ void show_document(App& app, ShellContext& context, Doc& doc) {
     editor.textures = &context.textures();
     editor.atlas = &page_glyph_atlas(app);
     editor.prompt_open = app.prompt.has_value();
+    editor.dialog_open = app.comment_dialog.has_value() || app.insert_table_dialog.has_value();
     editor.window_focused = context.window_focused();
     call_page_editor(doc, editor);
     if (editor.repaint_after >= 0) context.request_repaint_after(editor.repaint_after);

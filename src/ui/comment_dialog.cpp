@@ -62,7 +62,7 @@ void show_comment_dialog(std::string& author, std::string& text, bool focus_requ
     show_comment_dialog_buttons(text, add, cancel);
 }
 
-void draw_comment_dialog(App& app, std::vector<Command>& commands) {
+void draw_comment_dialog(App& app, std::vector<Command>& commands, DialogKeys keys) {
     if (!app.comment_dialog) return;
     CommentDialog dialog = std::move(*app.comment_dialog);
     app.comment_dialog.reset();
@@ -75,10 +75,11 @@ void draw_comment_dialog(App& app, std::vector<Command>& commands) {
     constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
                                        ImGuiWindowFlags_NoResize | ImGuiWindowFlags_AlwaysAutoResize |
                                        ImGuiWindowFlags_NoSavedSettings;
-    const std::string title = std::string(tr("New comment", "Komentar baru")) + "###komentar-baru";
+    const std::string title = std::string(tr("New comment", "Komentar baru")) + kCommentWindowId;
     if (ImGui::Begin(title.c_str(), &open, flags))
         show_comment_dialog(dialog.author, dialog.text, dialog.focus_request, add, cancel);
     ImGui::End();
+    if (keys.escape && !add) cancel = true;
 
     if (add) {
         commands.push_back(cmd::AddComment{trim_white_space(dialog.author), std::move(dialog.text)});

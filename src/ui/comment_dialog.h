@@ -5,8 +5,12 @@
 
 #include "app/app.h"
 #include "app/command.h"
+#include "ui/widgets.h"
 
 namespace quorvel {
+
+// The window's fixed id, whatever its title.
+inline constexpr const char* kCommentWindowId = "###komentar-baru";
 
 // Add is offered only for a text with something other than white space.
 bool comment_text_addable(const std::string& text);
@@ -17,6 +21,7 @@ void show_comment_dialog_buttons(const std::string& text, bool& add, bool& cance
 
 // Every frame while app.comment_dialog is set: the window, then its after-steps. Add appends
 // AddComment(author without white space at its ends, text as typed) to `commands`.
-void draw_comment_dialog(App& app, std::vector<Command>& commands);
+// Escape is Cancel; Enter stays the fields' own (a new line in the comment).
+void draw_comment_dialog(App& app, std::vector<Command>& commands, DialogKeys keys = {});
 
 }  // namespace quorvel

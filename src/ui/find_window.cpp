@@ -27,6 +27,7 @@ constexpr float kResultSize = 12.0f;
 // The window's right top corner, from the right top corner of the screen.
 constexpr float kOffsetLeft = 24.0f;
 constexpr float kOffsetDown = 120.0f;
+constexpr const char* kFindWindowId = "###quorvel-cari";
 
 bool enter_pressed() {
     return ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
@@ -226,7 +227,7 @@ void draw_find_window(App& app, ShellContext& context, std::vector<Command>& com
                                        ImGuiWindowFlags_NoResize | ImGuiWindowFlags_AlwaysAutoResize |
                                        ImGuiWindowFlags_NoSavedSettings;
     // The id after "###" stays when the title changes with the mode.
-    const std::string title = find_window_title(find.replace_mode) + "###quorvel-cari";
+    const std::string title = find_window_title(find.replace_mode) + kFindWindowId;
     if (ImGui::Begin(title.c_str(), &open, flags)) show_find_panel(find, focus, commands, clicks);
     const bool resize_pending = content_size_changed(ImGui::GetCurrentWindow());
     ImGui::End();
@@ -243,6 +244,17 @@ void draw_find_window(App& app, ShellContext& context, std::vector<Command>& com
             }
         }
     }
+}
+
+void escape_closes_find(App& app, ShellContext& context) {
+    if (!app.find.open || !context.focus().text_field_has_focus() || !keyboard_in_window(kFindWindowId)) return;
+    const size_t taken = consume_key_presses(context.input(), [](const InputEvent& e) {
+        return e.key == SDLK_ESCAPE && !e.mods.ctrl && !e.mods.alt;
+    });
+    if (taken == 0) return;
+    app.find.open = false;
+    ImGui::ClearActiveID();
+    context.focus().clear();
 }
 
 }  // namespace quorvel

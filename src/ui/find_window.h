@@ -53,5 +53,8 @@ std::string find_window_title(bool replace_mode);
 // closes it on its close button, runs Replace or Replace all on the active tab, and leaves the
 // window's commands (Enter, Next, Previous) in `commands` for App.pending.
 void draw_find_window(App& app, ShellContext& context, std::vector<Command>& commands);
+// Before ImGui sees the frame's keys: Escape while a field of the find window has the keyboard
+// closes the window (and leaves the field as typed); the page takes the keyboard back.
+void escape_closes_find(App& app, ShellContext& context);
 
 }  // namespace quorvel

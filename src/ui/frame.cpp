@@ -51,6 +51,25 @@ void take_dropped_files(App& app, ShellContext& context) {
     }
 }
 
+// The keys of a dialog's window, taken from what is left of the frame's input while the dialog
+// has the keyboard: no prompt is open, and neither the page shown nor another window's field
+// holds it.
+DialogKeys take_dialog_keys(App& app, ShellContext& context, const char* window_name, bool takes_enter) {
+    DialogKeys keys;
+    if (app.prompt) return keys;
+    const FocusRegistry& focus = context.focus();
+    const Doc* shown = app.active_doc();
+    if (shown != nullptr && focus.page_editor_has_focus(shown->tab_id)) return keys;
+    if (focus.text_field_has_focus() && !keyboard_in_window(window_name)) return keys;
+    consume_key_presses(context.input(), [&](const InputEvent& e) {
+        if (e.mods.ctrl || e.mods.alt) return false;
+        if (e.key == SDLK_ESCAPE) return keys.escape = true;
+        if (takes_enter && (e.key == SDLK_RETURN || e.key == SDLK_KP_ENTER)) return keys.enter = true;
+        return false;
+    });
+    return keys;
+}
+
 void append(App& app, std::vector<Command>& commands) {
     for (Command& c : commands) app.pending.push_back(std::move(c));
     commands.clear();
@@ -117,6 +136,7 @@ void frame_input_steps(App& app, ShellContext& context) {
     std::vector<Command> shortcuts;
     keyboard_shortcuts(input, editing, shortcuts);
     append(app, shortcuts);
+    escape_closes_find(app, context);
     if (Doc* doc = app.active_doc()) {
         if (auto zoom = zoom_after_gesture(doc->zoom, input.zoom_factor)) {
             doc->zoom = *zoom;
@@ -196,17 +216,22 @@ void update_frame(App& app, ShellContext& context) {
     if (app.about_open) about_window_step(app, context, is_installed());
 
     // 19. Insert-table window.
-    draw_insert_table_dialog(app, commands);
+    if (app.insert_table_dialog)
+        draw_insert_table_dialog(app, commands, take_dialog_keys(app, context, kInsertTableWindowId, true));
     append(app, commands);
 
     // 20. New-comment window.
-    draw_comment_dialog(app, commands);
+    if (app.comment_dialog) draw_comment_dialog(app, commands, take_dialog_keys(app, context, kCommentWindowId, false));
     append(app, commands);
     // 21. Updates window; its buttons act here.
     draw_updates_window(app, context);
 
-    // 22. Commands.
+    // 22. Commands. A dialog they open takes the keyboard from the page.
+    const bool had_table_dialog = app.insert_table_dialog.has_value(), had_comment_dialog = app.comment_dialog.has_value();
     run_pending_commands(app, context);
+    if ((!had_table_dialog && app.insert_table_dialog) || (!had_comment_dialog && app.comment_dialog)) {
+        if (!context.focus().text_field_has_focus()) context.focus().clear();
+    }
 
     // 23. Window title.
     std::string title = window_title_for(app);

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "core/language.h"
 #include "ui/panels.h"
@@ -20,9 +21,15 @@ void size_field(const char* id, size_t& value, size_t max) {
     ImU64 v = value;
     const ImU64 lo = 1, hi = max;
     ImGui::SetNextItemWidth(80.0f);
+    const ImGuiID item = ImGui::GetID(id);
+    const bool held = GImGui->ActiveId == item && !ImGui::TempInputIsActive(item);
     // Typed values are clamped as well as dragged ones.
     ImGui::DragScalar(id, ImGuiDataType_U64, &v, 0.25f, &lo, &hi, "%llu", ImGuiSliderFlags_AlwaysClamp);
     value = static_cast<size_t>(v);
+    // A click that did not drag opens the field for typing, as a number field does on a desktop.
+    const float threshold = ImGui::GetIO().MouseDragThreshold;
+    if (held && !ImGui::IsItemActive() && ImGui::GetIO().MouseDragMaxDistanceSqr[0] < threshold * threshold)
+        ImGui::SetKeyboardFocusHere(-1);
 }
 
 }  // namespace
@@ -117,7 +124,7 @@ void show_insert_table_dialog(size_t& columns, size_t& rows, bool& insert, App& 
     show_insert_table_buttons(insert, app);
 }
 
-void draw_insert_table_dialog(App& app, std::vector<Command>& commands) {
+void draw_insert_table_dialog(App& app, std::vector<Command>& commands, DialogKeys keys) {
     if (!app.insert_table_dialog) return;
     size_t rows = app.insert_table_dialog->rows;
     size_t columns = app.insert_table_dialog->columns;
@@ -129,9 +136,11 @@ void draw_insert_table_dialog(App& app, std::vector<Command>& commands) {
     constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoCollapse |
                                        ImGuiWindowFlags_NoResize | ImGuiWindowFlags_AlwaysAutoResize |
                                        ImGuiWindowFlags_NoSavedSettings;
-    const std::string title = std::string(tr("Insert table", "Sisipkan tabel")) + "###sisipkan-tabel";
+    const std::string title = std::string(tr("Insert table", "Sisipkan tabel")) + kInsertTableWindowId;
     if (ImGui::Begin(title.c_str(), &open, flags)) show_insert_table_dialog(columns, rows, insert, app);
     ImGui::End();
+    if (keys.escape && !insert) app.insert_table_dialog.reset();
+    if (keys.enter && app.insert_table_dialog) insert = true;
     if (app.insert_table_dialog) {
         if (open && !insert) {
             app.insert_table_dialog = InsertTableDialog{rows, columns};

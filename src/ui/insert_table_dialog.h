@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "ui/widgets.h"
 #include "app/command.h"
 
 namespace quorvel {
@@ -31,13 +32,16 @@ bool table_picker_popup(TableGridHover& hover, std::vector<Command>& commands);
 void table_picker_row(size_t r, const TableGridHover& shown, std::optional<TableCellChoice>& hovered,
                       std::optional<TableCellChoice>& clicked);
 
+// The dialog window's fixed id, whatever its title.
+inline constexpr const char* kInsertTableWindowId = "###sisipkan-tabel";
+
 // The dialog's content; Cancel clears app.insert_table_dialog at once.
 void show_insert_table_dialog(size_t& columns, size_t& rows, bool& insert, App& app);
 void show_table_size_grid(size_t& columns, size_t& rows);
 void show_insert_table_buttons(bool& insert, App& app);
 
 // Every frame while app.insert_table_dialog is set: the window, then its after-steps. Insert
-// appends InsertTable(rows, columns) to `commands`.
-void draw_insert_table_dialog(App& app, std::vector<Command>& commands);
+// (or Enter) appends InsertTable(rows, columns) to `commands`; Escape is Cancel.
+void draw_insert_table_dialog(App& app, std::vector<Command>& commands, DialogKeys keys = {});
 
 }  // namespace quorvel

@@ -1,11 +1,13 @@
 #include "ui/save_prompt.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <fmt/format.h>
 
 #include "app/file_roads.h"
 #include "core/language.h"
+#include "ui/widgets.h"
 
 namespace quorvel {
 
@@ -117,7 +119,7 @@ void answer_prompt(App& app, int answer, ShellContext* shell) {
 }
 
 void show_save_prompt(PromptKind kind, const std::string& title, int& answer, const std::vector<Doc>& tabs,
-                      size_t index) {
+                      size_t index, int focused) {
     ImGui::Dummy(ImVec2(420.0f, 0.0f));
     const ImVec4 strong = ImGui::GetStyleColorVec4(ImGuiCol_Text);
     ImGui::SetWindowFontScale(15.0f / ImGui::GetFontSize() * ImGui::GetIO().FontGlobalScale);
@@ -153,12 +155,36 @@ void show_save_prompt(PromptKind kind, const std::string& title, int& answer, co
         labels[1] = tr("Save over it", "Tetap timpa");
     }
     labels[2] = tr("Cancel", "Batal");
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < kPromptButtons; ++k) {
         if (k) ImGui::SameLine();
         ImGui::PushID(k);
         if (ImGui::Button(labels[k])) answer = k;
+        if (k == focused) draw_keyboard_focus();
         ImGui::PopID();
     }
+}
+
+int take_prompt_keys(FrameInput& input, int& focused) {
+    int answer = kAnswerNone;
+    auto move = [&](int by) { focused = ((focused + by) % kPromptButtons + kPromptButtons) % kPromptButtons; };
+    consume_key_presses(input, [&](const InputEvent& e) {
+        if (answer != kAnswerNone || e.mods.ctrl || e.mods.alt) return false;
+        switch (e.key) {
+            case SDLK_TAB: move(e.mods.shift ? -1 : 1); return true;
+            case SDLK_LEFT: move(-1); return true;
+            case SDLK_RIGHT: move(1); return true;
+            case SDLK_RETURN:
+            case SDLK_KP_ENTER:
+            case SDLK_SPACE:
+                answer = focused;
+                return true;
+            case SDLK_ESCAPE:
+                answer = kPromptButtons - 1;
+                return true;
+            default: return false;
+        }
+    });
+    return answer;
 }
 
 void prompt_step(App& app, ShellContext& shell) {
@@ -176,7 +202,18 @@ void prompt_step(App& app, ShellContext& shell) {
                                        ImGuiWindowFlags_NoSavedSettings;
     // The title is the same in both languages; the id after ### stays fixed.
     if (ImGui::Begin("Quorvel###simpan-perubahan", nullptr, flags)) {
-        show_save_prompt(app.prompt->kind, app.tabs[*found].title, answer, app.tabs, *found);
+        // The focused button lives with the window; a prompt that opens, or takes the place of
+        // another, starts on its first button.
+        ImGuiStorage& storage = *ImGui::GetStateStorage();
+        const ImGuiID focus_key = ImGui::GetID("fokus"), prompt_key = ImGui::GetID("pertanyaan");
+        const int prompt = static_cast<int>(
+            ImHashData(&app.prompt->tab_id, sizeof app.prompt->tab_id, static_cast<ImU32>(app.prompt->kind) + 1));
+        int focused = storage.GetInt(focus_key, 0);
+        if (ImGui::IsWindowAppearing() || storage.GetInt(prompt_key, 0) != prompt) focused = 0;
+        answer = take_prompt_keys(shell.input(), focused);
+        storage.SetInt(focus_key, focused);
+        storage.SetInt(prompt_key, prompt);
+        show_save_prompt(app.prompt->kind, app.tabs[*found].title, answer, app.tabs, *found, focused);
     }
     ImGui::End();
     if (answer != kAnswerNone) answer_prompt(app, answer, &shell);

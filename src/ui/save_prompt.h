@@ -16,9 +16,16 @@ std::string warning_labels(const std::vector<DocWarning>& warnings);
 // Answers in button order: 0 Save / Save as a copy…, 1 Don't save / Save over it, 2 Cancel.
 inline constexpr int kAnswerNone = -1;
 
-// The prompt window's body; writes the clicked button's answer into `answer`.
+// The prompt window's body; writes the clicked button's answer into `answer`. The button at
+// `focused` is drawn with the keyboard's focus frame (none when out of range).
 void show_save_prompt(PromptKind kind, const std::string& title, int& answer, const std::vector<Doc>& tabs,
-                      size_t index);
+                      size_t index, int focused = -1);
+
+inline constexpr int kPromptButtons = 3;
+// The prompt's keys, taken from the frame's input in order: Tab, Shift+Tab, Left and Right move
+// the focus among the buttons, Enter or Space gives the focused button's answer, Escape answers
+// Cancel. Returns the answer, or kAnswerNone.
+int take_prompt_keys(FrameInput& input, int& focused);
 
 // Carries out an answer to the open prompt (the prompt is cleared first), then continues a walk.
 void answer_prompt(App& app, int answer, ShellContext* shell);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include <imgui_internal.h>
+
 #include "app/ui_fonts.h"
 #include "core/utf8.h"
 #include "ui/panels.h"
@@ -89,6 +91,20 @@ bool link_text(const char* id, std::string_view text) {
     }
     ImGui::PopID();
     return clicked;
+}
+
+bool keyboard_in_window(const char* window_name) {
+    const ImGuiContext& g = *GImGui;
+    const ImGuiWindow* window = ImGui::FindWindowByName(window_name);
+    return window != nullptr && g.ActiveId != 0 && g.ActiveIdWindow != nullptr && g.ActiveIdWindow->RootWindow == window;
+}
+
+void draw_keyboard_focus() {
+    constexpr float kGap = 2.0f;
+    const ImVec2 min = ImGui::GetItemRectMin(), max = ImGui::GetItemRectMax();
+    ImGui::GetWindowDrawList()->AddRect(ImVec2(min.x - kGap, min.y - kGap), ImVec2(max.x + kGap, max.y + kGap),
+                                        ImGui::GetColorU32(ImGuiCol_NavHighlight),
+                                        ImGui::GetStyle().FrameRounding + kGap, 0, 2.0f);
 }
 
 }  // namespace quorvel

@@ -35,6 +35,18 @@ void text_sized(float size, uint32_t rgb, std::string_view text);
 std::string fit_text(std::string_view text, float max_width);
 // A tooltip for the last item while it is hovered, also when it is disabled.
 void hover_tooltip(std::string_view text);
+// The keys a dialog answers, taken for it by the frame driver while it has the keyboard.
+struct DialogKeys {
+    bool escape = false;  // Cancel
+    bool enter = false;   // the main button, in a dialog whose Enter is not a field's
+};
+
+// Whether the widget that holds ImGui's keyboard (an active field) lies in the window whose name
+// (or "###id") is given.
+bool keyboard_in_window(const char* window_name);
+
+// The frame around the last item that shows it has the keyboard's focus.
+void draw_keyboard_focus();
 // Link-coloured text that reacts to clicks; underlined while hovered.
 bool link_text(const char* id, std::string_view text);
 

@@ -63,7 +63,7 @@ protected:
     void add(const SDL_Event& e) { append_sdl_event(input, e, reader, ime); }
 
     FrameInput input;
-    ImeTracker ime;
+    InputTracker ime;
     int clipboard_reads = 0;
     std::optional<std::string> clipboard = std::string("pasted text");
     ClipboardReader reader = [this] {
@@ -81,8 +81,8 @@ TEST(StripControlCharacters, DropsC0DelAndC1) {
 TEST_F(FrameInputTest, KeysKeepOrderRepeatAndTheirOwnModifiers) {
     add(key_event(true, SDLK_z, SDL_SCANCODE_Z, KMOD_LCTRL));
     add(key_event(true, SDLK_z, SDL_SCANCODE_Z, KMOD_LCTRL | KMOD_LSHIFT, true));
-    add(text_event("a\x01"));
     add(key_event(false, SDLK_z, SDL_SCANCODE_Z, KMOD_NONE));
+    add(text_event("a\x01"));
     ASSERT_EQ(input.events.size(), 4u);
     const auto& e = input.events;
     EXPECT_EQ(e[0].kind, InputKind::Key);
@@ -91,9 +91,63 @@ TEST_F(FrameInputTest, KeysKeepOrderRepeatAndTheirOwnModifiers) {
     EXPECT_EQ(e[0].mods, (KeyModifiers{.ctrl = true}));
     EXPECT_TRUE(e[1].repeat);
     EXPECT_EQ(e[1].mods, (KeyModifiers{.ctrl = true, .shift = true}));
-    EXPECT_EQ(e[2].kind, InputKind::Text);
-    EXPECT_EQ(e[2].text, "a");
-    EXPECT_FALSE(e[3].pressed);
+    EXPECT_FALSE(e[2].pressed);
+    EXPECT_EQ(e[3].kind, InputKind::Text);
+    EXPECT_EQ(e[3].text, "a");
+}
+
+// X11 sends the character of a press as a text event right after it, also with Ctrl or Alt held.
+TEST_F(FrameInputTest, TheCharacterOfAPressWithCtrlOrAltNeverTypes) {
+    struct Case {
+        const char* name;
+        SDL_Keycode key;
+        uint16_t mod;
+        const char* text;
+        bool types;
+    };
+    const std::vector<Case> cases = {
+        {"Ctrl+plus (Shift+equals on the main row)", SDLK_EQUALS, KMOD_LCTRL | KMOD_LSHIFT, "+", false},
+        {"Ctrl+minus", SDLK_MINUS, KMOD_LCTRL, "-", false},
+        {"Ctrl+equals", SDLK_EQUALS, KMOD_RCTRL, "=", false},
+        {"Ctrl+0", SDLK_0, KMOD_LCTRL, "0", false},
+        {"Ctrl+Alt+1", SDLK_1, KMOD_LCTRL | KMOD_LALT, "1", false},
+        {"Ctrl+keypad plus", SDLK_KP_PLUS, KMOD_LCTRL, "+", false},
+        {"Alt+F", SDLK_f, KMOD_LALT, "f", false},
+        {"Alt+Shift+F", SDLK_f, KMOD_LALT | KMOD_LSHIFT, "F", false},
+        {"Alt+Shift+1", SDLK_1, KMOD_LALT | KMOD_LSHIFT, "!", false},
+        {"right Alt+E", SDLK_e, KMOD_RALT, "e", false},
+        {"right Alt+keypad minus", SDLK_KP_MINUS, KMOD_RALT, "-", false},
+        {"AltGr+Q gives @", SDLK_q, KMOD_RALT, "@", true},
+        {"AltGr+E gives the euro sign", SDLK_e, KMOD_RALT | KMOD_MODE, "\u20AC", true},
+        {"Shift+1 types", SDLK_1, KMOD_LSHIFT, "!", true},
+        {"a plain key types", SDLK_x, KMOD_NONE, "x", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        input = {};
+        add(key_event(true, c.key, SDL_GetScancodeFromKey(c.key), c.mod));
+        add(text_event(c.text));
+        add(key_event(false, c.key, SDL_GetScancodeFromKey(c.key), c.mod));
+        ASSERT_EQ(input.events.size(), c.types ? 3u : 2u);
+        if (c.types) {
+            EXPECT_EQ(input.events[1].kind, InputKind::Text);
+            EXPECT_EQ(input.events[1].text, c.text);
+        }
+    }
+    // Only the text right after the press is its own: the next one is typed.
+    input = {};
+    add(key_event(true, SDLK_0, SDL_SCANCODE_0, KMOD_LCTRL));
+    add(text_event("0"));
+    add(text_event("0"));
+    ASSERT_EQ(input.events.size(), 2u);
+    EXPECT_EQ(input.events[1].text, "0");
+    // An input method's commit after such a press stays the method's.
+    input = {};
+    add(key_event(true, SDLK_SPACE, SDL_SCANCODE_SPACE, KMOD_LCTRL));
+    add(editing_event("ni", 2));
+    add(text_event("\u4F60"));
+    ASSERT_EQ(input.events.size(), 3u);
+    EXPECT_EQ(input.events[2].kind, InputKind::ImeCommit);
 }
 
 TEST_F(FrameInputTest, CtrlCXVBecomeClipboardEventsAndPasteReadsAtOnce) {
