@@ -11,16 +11,22 @@ constexpr float kGripWidth = 6.0f;
 
 ImGuiID width_key() { return ImHashStr("quorvel-side-panel-width"); }
 
+
+float widest(const SidePanelWidth& width, float room_width) {
+    return std::max(width.minimum, room_width - width.room_kept);
+}
+
 }  // namespace
 
-float side_panel_width(const char* id, const SidePanelWidth& width) {
+float side_panel_width(const char* id, const SidePanelWidth& width, float room_width) {
     const ImGuiWindow* window = ImGui::FindWindowByName(id);
     const float stored = window ? window->StateStorage.GetFloat(width_key(), width.initial) : width.initial;
-    return std::max(width.minimum, stored);
+    return std::clamp(stored, width.minimum, widest(width, room_width));
 }
 
 void begin_side_panel(const PanelLayout& room, const char* id, const PanelFrame& frame, const SidePanelWidth& width) {
-    const float w = side_panel_width(id, width);
+    const float room_width = room.max.x - room.min.x;
+    const float w = side_panel_width(id, width, room_width);
     const float height = std::max(1.0f, room.max.y - room.min.y);
     ImGui::SetNextWindowPos(ImVec2(room.max.x - w, room.min.y));
     ImGui::SetNextWindowSize(ImVec2(w, height));
@@ -61,7 +67,8 @@ void begin_side_panel(const PanelLayout& room, const char* id, const PanelFrame&
     if (held) {
         // Keep the point of the edge that was grabbed under the pointer.
         const float edge_x = ImGui::GetIO().MousePos.x - GImGui->ActiveIdClickOffset.x;
-        window->StateStorage.SetFloat(width_key(), std::max(width.minimum, room.max.x - edge_x));
+        window->StateStorage.SetFloat(width_key(),
+                                      std::clamp(room.max.x - edge_x, width.minimum, widest(width, room_width)));
     }
 }
 

@@ -42,6 +42,8 @@ public:
         if (shown.empty()) return;
         ImGui::AlignTextToFramePadding();
         text_colored(color, shown);
+        // What was cut off (the point of a long message) shows whole under the pointer.
+        if (full_) hover_tooltip(text);
     }
 
 private:

@@ -183,7 +183,7 @@ protected:
         doc_ = commented_doc();
         driver_.set_body([this] {
             if (!shown_) return;
-            room_ = PanelLayout{ImVec2(0, 30), ImVec2(1200, 770)};
+            room_ = PanelLayout{ImVec2(0, 30), ImVec2(room_width_, 770)};
             CommentsView view{build_comment_cards(doc_), current_comment(doc_)};
             draw_comments_panel(room_, view, commands_);
         });
@@ -207,6 +207,7 @@ protected:
 
     Doc doc_;
     bool shown_ = true;
+    float room_width_ = 1200.0f;
     PanelLayout room_;
     ImGuiDriver driver_;
     std::vector<Command> commands_;
@@ -329,6 +330,46 @@ TEST_F(CommentsPanelTest, DraggedWidthKeptWhileHiddenAndNeverBelowMinimum) {
     driver_.frames(2);
     EXPECT_FLOAT_EQ(panel()->Size.x, 96.0f);
     EXPECT_TRUE(commands_.empty());
+}
+
+// The page keeps 200 of the room: a drag stops there, and a width dragged in a wider window is
+// narrowed while the window is small and comes back when it grows.
+TEST_F(CommentsPanelTest, TheWidthStaysWithinWhatThePageLeaves) {
+    struct Step {
+        const char* name;
+        float room_width;
+        std::optional<float> drag_to;  // the edge dragged to this x
+        float width;                   // the panel's width afterwards
+    };
+    const std::vector<Step> steps = {
+        {"a narrow window, the edge dragged to its left end", 760.0f, 0.0f, 560.0f},
+        {"dragged past the window's left edge", 760.0f, -300.0f, 560.0f},
+        {"the window grows: the width dragged is what it was clamped to", 1200.0f, std::nullopt, 560.0f},
+        {"dragged wider in the wide window (grabbed 2 in from its edge)", 1200.0f, 300.0f, 902.0f},
+        {"the window narrows", 760.0f, std::nullopt, 560.0f},
+        {"hidden and shown again", -1.0f, std::nullopt, 560.0f},
+        {"the window grows again", 1200.0f, std::nullopt, 902.0f},
+        {"so narrow that only the minimum is left", 250.0f, std::nullopt, 96.0f},
+    };
+    driver_.frames(2);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.room_width < 0) {
+            shown_ = false;
+            driver_.frames(3);
+            shown_ = true;
+        } else {
+            room_width_ = step.room_width;
+        }
+        driver_.frames(2);
+        if (step.drag_to) {
+            driver_.drag(ImVec2(panel()->Pos.x + 2.0f, 400), ImVec2(*step.drag_to, 400));
+            driver_.frames(2);
+        }
+        EXPECT_NEAR(panel()->Size.x, step.width, 1.0f);
+        EXPECT_NEAR(panel()->Pos.x + panel()->Size.x, room_width_, 1.0f) << "the panel stands at the right";
+        EXPECT_NEAR(room_.max.x, std::max(0.0f, room_width_ - step.width), 1.0f);
+    }
 }
 
 // At its narrowest the panel keeps its close button and every card's buttons whole and inside.

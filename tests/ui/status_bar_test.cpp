@@ -279,6 +279,57 @@ TEST(StatusBarLook, ZoomControlsKeepTheirRoomBesideALongMessage) {
     }
 }
 
+// A message cut before the zoom controls shows whole in a tooltip under the pointer; one that fits
+// has none.
+TEST(StatusBarLook, ACutMessageShowsWholeUnderThePointer) {
+    test::HeadlessImGui imgui;
+    test::ProgramLook look;
+    ImGui::GetIO().DisplaySize = ImVec2(760, 480);
+    App app;
+    add_tab(app, test::doc_with({"one two"}), std::nullopt, "Doc", false, {});
+    struct Case {
+        std::string message;
+        bool cut;
+    };
+    const std::vector<Case> cases = {
+        {"some-report-with-a-long-name-2027.odt: this format is not supported yet \u2014 save it as .docx first.", true},
+        {"Saved.", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const std::optional<std::string> status(c.message);
+        std::vector<Command> taken;
+        auto body = [&] {
+            PanelLayout room = frame_layout();
+            show_status_bar_panel(room, app.tabs, app.active, status, taken);
+        };
+        imgui.frame(body);
+        imgui.frame(body);
+        ImGuiWindow* bar = ImGui::FindWindowByName("##quorvel-status-bar");
+        ASSERT_NE(bar, nullptr);
+        // The message begins after the counts, near the middle of the bar.
+        const float y = bar->Pos.y + bar->Size.y * 0.5f;
+        std::optional<float> width_shown;
+        for (float x = 250; x < 420 && !width_shown; x += 4.0f) {
+            imgui.hover(ImVec2(x, y), body, 2);
+            ImGuiWindow* tip = ImGui::FindWindowByName("##Tooltip_00");
+            if (tip != nullptr && tip->Active) width_shown = tip->ContentSize.x;
+        }
+        imgui.hover(ImVec2(-1000, -1000), body, 1);
+        if (!c.cut) {
+            EXPECT_FALSE(width_shown) << "a message that fits has no tooltip";
+            continue;
+        }
+        ASSERT_TRUE(width_shown) << "no tooltip over the cut message";
+        float whole = 0;
+        imgui.frame([&] {
+            FontScope font(12.0f);
+            whole = ImGui::CalcTextSize(c.message.c_str()).x;
+        });
+        EXPECT_NEAR(*width_shown, whole, 2.0f) << "the whole message";
+    }
+}
+
 TEST(FitText, CutsWithAnEllipsisBetweenCodePoints) {
     test::HeadlessImGui imgui;
     imgui.frame([] {
