@@ -195,7 +195,9 @@ struct UndoEntry {
     Position caret;
 };
 
-using DocWarning = uint8_t;  // 0 nested tables, 1 footnote markers, 2 tracked changes
+// 0 nested tables, 1 footnote markers, 2 tracked changes, 3 links, 4 fields, 5 earlier sections
+// page layouts, 6 raised and lowered text
+using DocWarning = uint8_t;
 
 // Caches owned by the page view; opaque here so the model does not depend on the GUI.
 struct DocLayout;

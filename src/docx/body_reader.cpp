@@ -16,7 +16,7 @@
 
 namespace quorvel {
 
-std::optional<char32_t> field_placeholder_char(std::string_view instruction) {
+std::string field_word(std::string_view instruction) {
     size_t i = 0;
     while (i < instruction.size()) {
         const size_t n = xml_white_space_at(instruction, i);
@@ -26,9 +26,13 @@ std::optional<char32_t> field_placeholder_char(std::string_view instruction) {
     size_t end = i;
     while (end < instruction.size() && xml_white_space_at(instruction, end) == 0) ++end;
     std::string word(instruction.substr(i, end - i));
-    if (word.empty()) return std::nullopt;
     for (char& c : word)
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return word;
+}
+
+std::optional<char32_t> field_placeholder_char(std::string_view instruction) {
+    const std::string word = field_word(instruction);
     if (word == "PAGE") return kPageNumberChar;
     if (word == "NUMPAGES" || word == "SECTIONPAGES") return kPageCountChar;
     return std::nullopt;
@@ -97,6 +101,68 @@ std::optional<uint16_t> OpenCommentRanges::last() const {
 
 namespace {
 
+// The page of one section, as far as the model and the warnings look at it.
+struct SectionLayout {
+    uint32_t width = 11906, height = 16838;
+    uint32_t top = 1440, right = 1440, bottom = 1440, left = 1440;
+    bool landscape = false;
+    uint32_t columns = 1;
+
+    // pgSz, pgMar and cols of a sectPr; other elements change nothing.
+    void read(std::string_view local, std::string_view a) {
+        if (local == "pgSz") {
+            auto w = attr_twips_u32(a, "w");
+            auto h = attr_twips_u32(a, "h");
+            if (w && h && *w >= 2000 && *w <= 50000 && *h >= 2000 && *h <= 50000) {
+                width = *w;
+                height = *h;
+            }
+            auto orient = xml_attr(a, "orient");
+            landscape = orient && orient->view() == "landscape";
+        } else if (local == "pgMar") {
+            // In 64 bits: the absolute value of INT32_MIN does not fit 32.
+            auto margin = [&](std::string_view name, uint32_t& slot) {
+                if (auto v = attr_twips_i32(a, name))
+                    slot = static_cast<uint32_t>(std::min<int64_t>(std::llabs(static_cast<int64_t>(*v)), 10000));
+            };
+            margin("top", top);
+            margin("right", right);
+            margin("bottom", bottom);
+            margin("left", left);
+        } else if (local == "cols") {
+            columns = std::max<uint32_t>(attr_u32(a, "num").value_or(1), 1);
+        }
+    }
+    bool same_page(const SectionLayout& o) const {
+        return width == o.width && height == o.height && top == o.top && right == o.right && bottom == o.bottom &&
+               left == o.left && landscape == o.landscape;
+    }
+};
+
+// What the comment ranges of a read claimed, counted in text items: a range that ends up
+// holding none of its text lost it to a range opened after it.
+struct CommentClaim {
+    static constexpr uint64_t kOpen = UINT64_MAX;
+    uint64_t opened_at = kOpen;
+    uint64_t closed_at = kOpen;
+    uint64_t held = 0;
+    // The comment that holds the first text item of the range.
+    std::optional<uint16_t> first_holder;
+    bool opened() const { return opened_at != kOpen; }
+};
+
+std::optional<std::string> symbol_text(std::string_view attributes) {
+    auto c = xml_attr(attributes, "char");
+    if (!c) return std::nullopt;
+    auto cp = parse_hex_u32(c->view());
+    if (!cp) return std::nullopt;
+    const bool scalar = *cp <= 0x10FFFF && (*cp < 0xD800 || *cp > 0xDFFF);
+    if (!scalar || (*cp >= 0xF000 && *cp <= 0xF0FF)) return std::nullopt;
+    std::string s;
+    append_utf8(s, static_cast<char32_t>(*cp));
+    return s;
+}
+
 struct FieldState {
     enum Kind { None, Instruction, Result } kind = None;
     std::string instruction;
@@ -133,7 +199,15 @@ private:
     void add_text(std::string text) {
         if (!pending_) return;
         if (!run_snapshot_) run_snapshot_ = std::make_shared<const RunProps>(run_props_);
-        pending_->items.emplace_back(TextItem{std::move(text), run_snapshot_, open_comments_.last()});
+        const std::optional<uint16_t> comment = open_comments_.last();
+        pending_->items.emplace_back(TextItem{std::move(text), run_snapshot_, comment});
+        if (comment) {
+            ++claims_[*comment].held;
+            for (uint16_t waiting : awaiting_first_item_)
+                if (claims_[waiting].closed_at == CommentClaim::kOpen) claims_[waiting].first_holder = comment;
+            awaiting_first_item_.clear();
+        }
+        ++text_items_;
     }
 
     void start(const XmlEvent& ev);
@@ -142,14 +216,20 @@ private:
     void finish_paragraph();
     void end_capture();
     void field_char(std::string_view attributes);
+    void note_field(std::string_view instruction);
+    void comment_range(bool start, uint16_t id);
+    bool read_text_fallback(std::string_view markup);
     void paragraph_section_child(const XmlEvent& ev);
     void section_type(std::string_view attributes);
     void open_section_break();
     void decide_section_break(bool new_page);
     void paragraphs_added(size_t first);
     void start_new_page(size_t index);
-    TableBorderSides table_style_borders();
+    std::optional<TableBorderSides> table_style_borders();
+    uint64_t claimed_items(uint16_t comment) const;
+    bool anchor_near(size_t paragraph, size_t offset, uint16_t comment);
     void anchor_point_comments();
+    void keep_shadowed_comments();
     void assemble();
 
     std::string_view text_;
@@ -186,11 +266,18 @@ private:
     bool in_paragraph_section_ = false;
     // References of each section that ends at a paragraph, in document order.
     std::vector<std::vector<HeaderFooterRef>> earlier_sections_;
-    // Comment ids that have a range of their own, and the reference marks as built.
-    std::vector<bool> ranged_comments_;
+    // The reference marks as built.
     std::vector<CommentMark> comment_marks_;
-    uint32_t page_width_ = 11906, page_height_ = 16838;
-    uint32_t margin_top_ = 1440, margin_right_ = 1440, margin_bottom_ = 1440, margin_left_ = 1440;
+    // The body's own section (the last) and those that end at paragraphs.
+    SectionLayout section_;
+    std::vector<SectionLayout> earlier_layouts_;
+    std::vector<CommentClaim> claims_;
+    std::vector<uint16_t> awaiting_first_item_;
+    uint64_t text_items_ = 0;
+    // Characters looked at for point comments: a file of countless comments on text that
+    // others hold all around must not make the read quadratic.
+    uint64_t anchor_budget_ = uint64_t{1} << 26;
+    bool capture_alternate_ = false;
     TableReadState tables_;
     std::vector<EmbeddedObject> objects_;
 };
@@ -221,6 +308,7 @@ Result<BodyReadResult> BodyReader::run() {
             } else if (skip_depth_ > 0) {
                 if (--skip_depth_ == 0 && in_paragraph_section_) {
                     in_paragraph_section_ = false;
+                    if (earlier_layouts_.back().columns > 1) warn(kWarningSectionLayouts);
                     if (!section_type_seen_) decide_section_break(true);
                 }
             } else {
@@ -253,11 +341,13 @@ void BodyReader::start(const XmlEvent& ev) {
         capture_depth_ = 1;
         capture_start_ = ev.tag_start;
         capture_run_level_ = true;
+        capture_alternate_ = n == "AlternateContent";
         return;
     } else if ((n == "oMath" || n == "oMathPara") && p == "p" && open) {
         capture_depth_ = 1;
         capture_start_ = ev.tag_start;
         capture_run_level_ = false;
+        capture_alternate_ = false;
         return;
     } else if (n == "drawing" || n == "pict" || n == "object" || n == "oMath" || n == "oMathPara") {
         skip_depth_ = 1;
@@ -270,6 +360,7 @@ void BodyReader::start(const XmlEvent& ev) {
     } else if (n == "sectPr" && p == "pPr") {
         if (pending_) pending_->section_break = true;
         earlier_sections_.emplace_back();
+        earlier_layouts_.emplace_back();
         in_paragraph_section_ = true;
         section_type_seen_ = false;
         skip_depth_ = 1;
@@ -282,18 +373,12 @@ void BodyReader::start(const XmlEvent& ev) {
         warn(kWarningTrackedChanges);
     } else if (n == "footnoteReference" || n == "endnoteReference") {
         warn(kWarningFootnotes);
+    } else if (n == "hyperlink") {
+        if (xml_attr(a, "id") || xml_attr(a, "anchor")) warn(kWarningLinks);
     } else if (n == "commentRangeStart" || n == "commentRangeEnd") {
-        if (auto id = xml_attr(a, "id")) {
-            if (auto internal = internal_comment_id(ctx_.comment_ids, id->view())) {
-                if (n == "commentRangeStart") {
-                    open_comments_.start(*internal);
-                } else {
-                    end_comment_range(open_comments_, *internal);
-                }
-                if (*internal >= ranged_comments_.size()) ranged_comments_.resize(*internal + 1u, false);
-                ranged_comments_[*internal] = true;
-            }
-        }
+        if (auto id = xml_attr(a, "id"))
+            if (auto internal = internal_comment_id(ctx_.comment_ids, id->view()))
+                comment_range(n == "commentRangeStart", *internal);
     } else if (n == "commentReference" && p == "r" && open) {
         // A reference in text that is shown accepted as deleted goes with that text.
         if (move_from_open_ == 0 && del_open_ == 0)
@@ -302,44 +387,35 @@ void BodyReader::start(const XmlEvent& ev) {
                     pending_->items.emplace_back(CommentMarkItem{*internal});
     } else if ((n == "document" || n == "hdr" || n == "ftr") && stack_.empty()) {
         result_.root_attributes = std::string(a);
-    } else if (n == "pgSz" && p == "sectPr") {
-        auto w = attr_u32(a, "w");
-        auto h = attr_u32(a, "h");
-        if (w && h && *w >= 2000 && *w <= 50000 && *h >= 2000 && *h <= 50000) {
-            page_width_ = *w;
-            page_height_ = *h;
-        }
+    } else if ((n == "pgSz" || n == "cols") && p == "sectPr") {
+        section_.read(n, a);
     } else if (n == "pgMar" && p == "sectPr") {
-        // In 64 bits: the absolute value of INT32_MIN does not fit 32.
-        auto margin = [&](std::string_view name, uint32_t& slot) {
-            if (auto v = attr_i32(a, name))
-                slot = static_cast<uint32_t>(std::min<int64_t>(std::llabs(static_cast<int64_t>(*v)), 10000));
-        };
-        margin("top", margin_top_);
-        margin("right", margin_right_);
-        margin("bottom", margin_bottom_);
-        margin("left", margin_left_);
-        result_.header_distance = attr_u32(a, "header");
-        result_.footer_distance = attr_u32(a, "footer");
+        section_.read(n, a);
+        result_.header_distance = attr_twips_u32(a, "header");
+        result_.footer_distance = attr_twips_u32(a, "footer");
     } else if ((n == "headerReference" || n == "footerReference") && p == "sectPr" && g == "body") {
         auto type = xml_attr(a, "type");
         auto id = xml_attr(a, "id");
         if (type && id) result_.header_footer_refs.push_back(HeaderFooterRef{type->str(), id->str(), n == "footerReference"});
     } else if (n == "titlePg" && p == "sectPr" && g == "body") {
         result_.title_page = read_on_off(a);
-    } else if (n == "fldChar" && ctx_.header_mode) {
+    } else if (n == "fldChar") {
         field_char(a);
-    } else if (n == "fldSimple" && ctx_.header_mode) {
+    } else if (n == "fldSimple") {
         auto instr = xml_attr(a, "instr");
+        if (instr) note_field(instr->view());
         field_ = FieldState{FieldState::Result, {}, instr ? field_placeholder_char(instr->view()) : std::nullopt, false};
     } else if (n == "instrText") {
-        if (!ctx_.header_mode) {
-            skip_depth_ = 1;
-            return;
-        }
+        // Its text feeds the instruction; it never shows.
     } else if (p == "rPr" && g == "r" && open) {
         read_rpr_child(run_props_, n, a);
         run_snapshot_.reset();
+        if (n == "vertAlign") {
+            auto v = xml_attr(a, "val");
+            if (v && (v->view() == "superscript" || v->view() == "subscript")) warn(kWarningRaisedText);
+        } else if (n == "position") {
+            if (attr_half_points_i32(a, "val").value_or(0) != 0) warn(kWarningRaisedText);
+        }
     } else if (p == "rPr" && g == "pPr" && open) {
         read_rpr_child(pending_->mark, n, a);
     } else if (p == "pPr" && open) {
@@ -357,22 +433,38 @@ void BodyReader::start(const XmlEvent& ev) {
     } else if (n == "noBreakHyphen" && p == "r" && open) {
         add_text("-");
     } else if (n == "sym" && p == "r" && open) {
-        if (auto c = xml_attr(a, "char")) {
-            if (auto cp = parse_hex_u32(c->view())) {
-                const bool scalar = *cp <= 0x10FFFF && (*cp < 0xD800 || *cp > 0xDFFF);
-                if (scalar && (*cp < 0xF000 || *cp > 0xF0FF)) {
-                    std::string s;
-                    append_utf8(s, static_cast<char32_t>(*cp));
-                    add_text(std::move(s));
-                }
-            }
-        }
+        if (auto s = symbol_text(a)) add_text(std::move(*s));
     }
     push(n);
 }
 
+// A field shows its stored result; only page fields are made live, and those only in headers
+// and footers, so any other field of the body is kept as its text.
+void BodyReader::note_field(std::string_view instruction) {
+    const std::string word = field_word(instruction);
+    if (word.empty() || word == "PAGE" || word == "NUMPAGES" || word == "SECTIONPAGES") return;
+    if (word == "HYPERLINK") warn(kWarningLinks);
+    warn(kWarningFields);
+}
+
+void BodyReader::comment_range(bool start, uint16_t id) {
+    if (id >= claims_.size()) claims_.resize(id + 1u);
+    CommentClaim& claim = claims_[id];
+    if (start) {
+        open_comments_.start(id);
+        if (!claim.opened()) {
+            claim.opened_at = text_items_;
+            awaiting_first_item_.push_back(id);
+        }
+    } else {
+        end_comment_range(open_comments_, id);
+        if (claim.opened() && claim.closed_at == CommentClaim::kOpen) claim.closed_at = text_items_;
+    }
+}
+
 void BodyReader::field_char(std::string_view attributes) {
     auto type = xml_attr(attributes, "fldCharType");
+    if (field_.kind == FieldState::Instruction) note_field(field_.instruction);
     if (type && type->view() == "begin") {
         field_ = FieldState{FieldState::Instruction, {}, std::nullopt, false};
     } else if (type && type->view() == "separate") {
@@ -388,6 +480,7 @@ void BodyReader::field_char(std::string_view attributes) {
 
 void BodyReader::paragraph_section_child(const XmlEvent& ev) {
     const std::string_view n = local_name(ev.name);
+    earlier_layouts_.back().read(n, ev.attributes);
     if (n == "headerReference" || n == "footerReference") {
         auto type = xml_attr(ev.attributes, "type");
         auto id = xml_attr(ev.attributes, "id");
@@ -440,13 +533,17 @@ void BodyReader::start_new_page(size_t index) {
     if (!p.table_cell || table_start) p.format.page_break_before = true;
 }
 
-TableBorderSides BodyReader::table_style_borders() {
-    TableBorderSides sides;
-    if (tables_.frames.size() != 1 || tables_.frames.front().nested) return sides;
+// The borders the table's style chain sets, or none when the table names no style the styles
+// part defines.
+std::optional<TableBorderSides> BodyReader::table_style_borders() {
+    if (tables_.frames.size() != 1 || tables_.frames.front().nested) return std::nullopt;
     const TableFrame& f = tables_.frames.front();
     const std::optional<std::string>& id = f.table_style ? f.table_style : ctx_.styles.default_table_style;
-    if (!id) return sides;
-    for (const StyleDef* s : memo_.chain_of(memo_.find_style(*id))) sides.overlay(s->table_borders);
+    if (!id) return std::nullopt;
+    const StyleDef* style = memo_.find_style(*id);
+    if (!style) return std::nullopt;
+    TableBorderSides sides;
+    for (const StyleDef* s : memo_.chain_of(style)) sides.overlay(s->table_borders);
     return sides;
 }
 
@@ -461,7 +558,8 @@ void BodyReader::end(const XmlEvent&) {
     } else if (n == "sectPr" && !stack_.empty() && stack_.back() == "body") {
         if (!section_type_seen_) decide_section_break(true);
     } else if (n == "tc" || n == "tbl") {
-        const TableBorderSides style_borders = n == "tbl" ? table_style_borders() : TableBorderSides{};
+        const std::optional<TableBorderSides> style_borders =
+            n == "tbl" ? table_style_borders() : std::optional<TableBorderSides>();
         const size_t before = result_.content.paragraphs.size();
         table_end(tables_, n, result_.content, style_borders);
         if (result_.content.paragraphs.size() > before) paragraphs_added(before);
@@ -488,9 +586,64 @@ void BodyReader::text(const XmlEvent& ev) {
     }
 }
 
+// A run's alternative content that holds no drawing, picture or object (a symbol of a newer
+// writer, say) is read as the text of its fallback. False when it is an object after all.
+bool BodyReader::read_text_fallback(std::string_view markup) {
+    XmlReader scan(markup);
+    std::vector<std::string_view> names;
+    std::vector<RunItem> items;
+    std::string text;
+    auto flush = [&] {
+        if (text.empty()) return;
+        items.emplace_back(TextItem{std::move(text), nullptr, std::nullopt});
+        text.clear();
+    };
+    auto in_fallback = [&] { return std::find(names.begin(), names.end(), "Fallback") != names.end(); };
+    for (;;) {
+        XmlEvent ev = xml_next(scan);
+        if (ev.kind == XmlEvent::Eof || ev.kind == XmlEvent::Error) break;
+        if (ev.kind == XmlEvent::End) {
+            if (!names.empty()) names.pop_back();
+            continue;
+        }
+        if (ev.kind == XmlEvent::Text) {
+            if (!names.empty() && names.back() == "t" && in_fallback()) text += ev.text.view();
+            continue;
+        }
+        if (ev.kind != XmlEvent::Start) continue;
+        const std::string_view n = local_name(ev.name);
+        if (n == "drawing" || n == "pict" || n == "object") return false;
+        if (in_fallback()) {
+            if (n == "sym") {
+                if (auto s = symbol_text(ev.attributes)) text += *s;
+            } else if (n == "tab" || n == "ptab") {
+                text += '\t';
+            } else if (n == "noBreakHyphen") {
+                text += '-';
+            } else if (n == "br" || n == "cr") {
+                flush();
+                auto type = xml_attr(ev.attributes, "type");
+                items.emplace_back(BreakItem{n == "br" && type && (type->view() == "page" || type->view() == "column")});
+            }
+        }
+        names.push_back(n);
+    }
+    flush();
+    if (move_from_open_ > 0 || !pending_) return true;
+    for (RunItem& item : items) {
+        if (TextItem* t = std::get_if<TextItem>(&item)) {
+            add_text(std::move(t->text));
+        } else {
+            pending_->items.push_back(std::move(item));
+        }
+    }
+    return true;
+}
+
 void BodyReader::end_capture() {
     const std::string_view base = reader_.text;
     const std::string_view markup = base.substr(capture_start_, reader_.position - capture_start_);
+    if (capture_alternate_ && read_text_fallback(markup)) return;
     objects_.push_back(scan_object(markup, pictures_, capture_run_level_));
     if (pending_) pending_->items.emplace_back(ObjectItem{static_cast<uint32_t>(objects_.size() - 1)});
 }
@@ -519,46 +672,118 @@ void BodyReader::finish_paragraph() {
     if (section_break) open_section_break();
 }
 
-// A comment with a reference but no range of its own marks a point: it is anchored to the
+uint64_t BodyReader::claimed_items(uint16_t c) const {
+    if (c >= claims_.size() || !claims_[c].opened()) return 0;
+    const CommentClaim& claim = claims_[c];
+    return (claim.closed_at == CommentClaim::kOpen ? text_items_ : claim.closed_at) - claim.opened_at;
+}
+
+// Puts a point comment on the free character nearest to the gap before character k of
+// paragraph i: the one before it, the one after, and so on outwards, then the nearest free one
+// of the paragraphs before and after. A character that already belongs to a comment is not
+// taken from it.
+bool BodyReader::anchor_near(size_t i, size_t k, uint16_t comment) {
+    std::vector<ParagraphRef>& paragraphs = result_.content.paragraphs;
+    auto take = [&](size_t pi, size_t ci) {
+        std::vector<CharFormat>& formats = paragraphs[pi]->formats;
+        if (anchor_budget_ == 0) return false;
+        --anchor_budget_;
+        if (ci >= formats.size() || formats[ci].comment) return false;
+        formats[ci].comment = comment;
+        return true;
+    };
+    const size_t len = paragraphs[i]->formats.size();
+    k = std::min(k, len);
+    for (size_t d = 0; d <= len && anchor_budget_ > 0; ++d)
+        if ((k > d && take(i, k - 1 - d)) || take(i, k + d)) return true;
+    for (size_t d = 1; (d <= i || i + d < paragraphs.size()) && anchor_budget_ > 0; ++d) {
+        const size_t before = i >= d ? paragraphs[i - d]->formats.size() : 0;
+        const size_t after = i + d < paragraphs.size() ? paragraphs[i + d]->formats.size() : 0;
+        for (size_t j = 0; j < std::max(before, after); ++j)
+            if ((j < before && take(i - d, before - 1 - j)) || (j < after && take(i + d, j))) return true;
+    }
+    return false;
+}
+
+// A comment with a reference but no range around text marks a point: it is anchored to the
 // character before its reference, the one after it at a paragraph's start, and in an empty
-// paragraph to the nearest character of the paragraph before or after. A character that
-// already belongs to a comment is not taken from it; the next candidate is tried.
+// paragraph to the nearest character of the paragraph before or after (anchor_near).
 void BodyReader::anchor_point_comments() {
     std::vector<ParagraphRef>& paragraphs = result_.content.paragraphs;
     std::unordered_map<uint64_t, size_t> index_of;
-    for (const CommentMark& m : comment_marks_) {
-        const bool ranged = m.comment < ranged_comments_.size() && ranged_comments_[m.comment];
-        if (!ranged) index_of.emplace(m.para_id, SIZE_MAX);
-    }
+    for (const CommentMark& m : comment_marks_)
+        if (claimed_items(m.comment) == 0) index_of.emplace(m.para_id, SIZE_MAX);
     if (index_of.empty()) return;
     for (size_t i = 0; i < paragraphs.size(); ++i)
         if (auto it = index_of.find(paragraphs[i]->para_id); it != index_of.end()) it->second = i;
     std::vector<bool> anchored;
-    auto take = [&](size_t i, size_t k, uint16_t comment) {
-        Paragraph& p = *paragraphs[i];
-        if (k >= p.formats.size() || p.formats[k].comment) return false;
-        p.formats[k].comment = comment;
-        return true;
-    };
     for (const CommentMark& m : comment_marks_) {
-        if (m.comment < ranged_comments_.size() && ranged_comments_[m.comment]) continue;
+        if (claimed_items(m.comment) > 0) continue;
         if (m.comment < anchored.size() && anchored[m.comment]) continue;
         const size_t i = index_of.at(m.para_id);
         if (i == SIZE_MAX) continue;
-        const size_t len = paragraphs[i]->formats.size();
-        bool done = false;
-        if (len > 0) {
-            const size_t k = std::min(m.offset, len);
-            done = k > 0 ? take(i, k - 1, m.comment) || take(i, k, m.comment)
-                         : take(i, 0, m.comment) || take(i, 1, m.comment);
-        } else {
-            done = (i > 0 && !paragraphs[i - 1]->formats.empty() &&
-                    take(i - 1, paragraphs[i - 1]->formats.size() - 1, m.comment)) ||
-                   (i + 1 < paragraphs.size() && take(i + 1, 0, m.comment));
-        }
-        if (done) {
+        if (anchor_near(i, m.offset, m.comment)) {
             if (m.comment >= anchored.size()) anchored.resize(m.comment + 1u, false);
             anchored[m.comment] = true;
+        }
+    }
+}
+
+// The text of a range opened while another stays open belongs to the later one, so a range
+// around the same text as a later one (a reply) would end up holding nothing. Both are kept:
+// the first on that text and the later as a point beside it; a range that lost its text to
+// one around more text becomes a point where its text began.
+void BodyReader::keep_shadowed_comments() {
+    auto shadowed = [&](uint16_t c) {
+        const CommentClaim& claim = claims_[c];
+        return claim.held == 0 && claimed_items(c) > 0 && claim.first_holder && *claim.first_holder != c;
+    };
+    bool any = false;
+    for (size_t c = 0; c < claims_.size() && !any; ++c) any = shadowed(static_cast<uint16_t>(c));
+    if (!any) return;
+    struct Place {
+        size_t para = 0, offset = 0;
+    };
+    struct Span {
+        Place first, last;
+        bool seen = false;
+    };
+    std::vector<ParagraphRef>& paragraphs = result_.content.paragraphs;
+    std::vector<Span> spans(claims_.size());
+    for (size_t i = 0; i < paragraphs.size(); ++i) {
+        const std::vector<CharFormat>& formats = paragraphs[i]->formats;
+        for (size_t k = 0; k < formats.size(); ++k) {
+            if (!formats[k].comment || *formats[k].comment >= spans.size()) continue;
+            Span& span = spans[*formats[k].comment];
+            if (!span.seen) span.first = Place{i, k};
+            span.last = Place{i, k};
+            span.seen = true;
+        }
+    }
+    const std::vector<Span> before = spans;
+    for (size_t c = 0; c < claims_.size(); ++c) {
+        const uint16_t first = static_cast<uint16_t>(c);
+        if (!shadowed(first)) continue;
+        const uint16_t later = *claims_[first].first_holder;
+        const Span range = before[later];
+        if (!range.seen) continue;
+        const uint64_t items = claimed_items(first);
+        if (claims_[later].held == items && claimed_items(later) == items) {
+            for (size_t i = range.first.para; i <= range.last.para; ++i) {
+                std::vector<CharFormat>& formats = paragraphs[i]->formats;
+                const size_t from = i == range.first.para ? range.first.offset : 0;
+                const size_t to = i == range.last.para ? range.last.offset + 1 : formats.size();
+                for (size_t k = from; k < to && k < formats.size(); ++k)
+                    if (formats[k].comment == later) formats[k].comment = first;
+            }
+            claims_[first].held = items;
+            claims_[later].held = 0;
+            const bool one_char = range.first.para == range.last.para && range.first.offset == range.last.offset;
+            // With no free character anywhere, the later one takes the range's last.
+            if (!anchor_near(range.last.para, range.last.offset + 1, later) && !one_char)
+                paragraphs[range.last.para]->formats[range.last.offset].comment = later;
+        } else {
+            anchor_near(range.first.para, range.first.offset, first);
         }
     }
 }
@@ -567,6 +792,10 @@ void BodyReader::assemble() {
     finish_paragraph();
     decide_section_break(true);  // a body without section properties ends in a new-page section
     anchor_point_comments();
+    keep_shadowed_comments();
+    for (const SectionLayout& earlier : earlier_layouts_)
+        if (!earlier.same_page(section_)) warn(kWarningSectionLayouts);
+    if (section_.columns > 1) warn(kWarningSectionLayouts);
     if (!earlier_sections_.empty())
         result_.header_footer_refs = inherited_header_footer_refs(earlier_sections_, std::move(result_.header_footer_refs));
     DocContent& c = result_.content;
@@ -578,7 +807,7 @@ void BodyReader::assemble() {
     }
     c.doc_id = next_generation();
     c.revision = next_generation();
-    c.page_setup = PageSetup{page_width_, page_height_, margin_top_, margin_right_, margin_bottom_, margin_left_};
+    c.page_setup = PageSetup{section_.width, section_.height, section_.top, section_.right, section_.bottom, section_.left};
     complete_table_grids(c);
     c.objects.reserve(objects_.size());
     for (EmbeddedObject& o : objects_) {

@@ -38,6 +38,10 @@ struct BodyReadResult {
 inline constexpr DocWarning kWarningNestedTables = 0;
 inline constexpr DocWarning kWarningFootnotes = 1;
 inline constexpr DocWarning kWarningTrackedChanges = 2;
+inline constexpr DocWarning kWarningLinks = 3;
+inline constexpr DocWarning kWarningFields = 4;
+inline constexpr DocWarning kWarningSectionLayouts = 5;
+inline constexpr DocWarning kWarningRaisedText = 6;
 
 inline constexpr char32_t kPageNumberChar = U'\uE000';
 inline constexpr char32_t kPageCountChar = U'\uE001';
@@ -51,6 +55,8 @@ Result<BodyReadResult> read_document_body(std::string_view text, const BodyReadC
 std::vector<HeaderFooterRef> inherited_header_footer_refs(const std::vector<std::vector<HeaderFooterRef>>& earlier,
                                                          std::vector<HeaderFooterRef> last);
 
+// The first word of a field instruction, ASCII letters upper-cased; empty when it has none.
+std::string field_word(std::string_view instruction);
 // U+E000 for PAGE, U+E001 for NUMPAGES and SECTIONPAGES (first word, ASCII case ignored).
 std::optional<char32_t> field_placeholder_char(std::string_view instruction);
 // Hex digits in either case with an optional '+'; none on overflow or anything else.

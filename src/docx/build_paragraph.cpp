@@ -319,18 +319,19 @@ size_t build_paragraph(PendingParagraph&& pending, ParagraphBuildMemo& memo,
     ParagraphFormat format;
     // Lists: a numbering id (0 meaning none) and the level's number format decide.
     bool listed = false;
+    uint8_t markerless_level = 0;
     if (para.numbering_id && *para.numbering_id != 0) {
         const uint8_t level = para.list_level.value_or(0);
         ListKind kind = ListKind::Bullet;
         listed = true;
         auto num = styles.numbering.nums.find(*para.numbering_id);
         if (num != styles.numbering.nums.end()) {
-            if (const std::string* fmt = styles.numbering.level_format(num->second, level)) {
-                if (*fmt == "none") {
-                    listed = false;
-                } else if (*fmt != "bullet") {
-                    kind = ListKind::Numbered;
-                }
+            if (styles.numbering.level_has_no_marker(num->second, level)) {
+                listed = false;
+                // The text stays where the level's items have theirs.
+                markerless_level = std::min<uint8_t>(level + 1, 8);
+            } else if (const std::string* fmt = styles.numbering.level_format(num->second, level)) {
+                if (*fmt != "bullet") kind = ListKind::Numbered;
             }
         }
         if (listed) {
@@ -340,7 +341,7 @@ size_t build_paragraph(PendingParagraph&& pending, ParagraphBuildMemo& memo,
     }
     if (!listed) {
         format.list_kind = ListKind::None;
-        format.list_level = 0;
+        format.list_level = markerless_level;
         if (para.left_indent) {
             const int64_t left = std::max<int64_t>(*para.left_indent, 0);
             format.list_level = static_cast<uint8_t>(std::min<int64_t>((left + 360) / 720, 8));

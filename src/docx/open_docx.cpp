@@ -6,6 +6,7 @@
 #include "docx/body_reader.h"
 #include "docx/header_footer_reader.h"
 #include "docx/kept_styles.h"
+#include "docx/strict_package.h"
 #include "docx/styles.h"
 #include "docx/write_styles.h"
 #include "platform/zip_archive.h"
@@ -191,11 +192,14 @@ Result<OpenedDocx> open_docx(std::string_view bytes) {
         // The raw bytes: a relationships part in another encoding must come back unchanged.
         if (package_rels != parts.end()) extras->package_relationships = *package_rels->second;
     }
+    extras->language = styles.default_language;
     extras->root_attributes = std::move(body->root_attributes);
     extras->header_distance = header_distance;
     extras->footer_distance = footer_distance;
     extras->title_page = body->title_page;
     if (auto types = read_part_text(parts, "[Content_Types].xml")) read_content_types(*types, *extras);
+    // The saved package's generated parts are Transitional: what it keeps must be too.
+    if (is_strict_root(extras->root_attributes)) make_transitional(*extras);
 
     opened.content.package_extras = std::move(extras);
     return opened;

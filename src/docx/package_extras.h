@@ -20,6 +20,14 @@ struct HeaderFooterRef {
     bool footer = false;
 };
 
+// The language tags of the document-default run properties (w:lang), as written.
+struct DocumentLanguage {
+    std::optional<std::string> val = "id-ID";
+    std::optional<std::string> east_asia;
+    std::optional<std::string> bidi;
+    friend bool operator==(const DocumentLanguage&, const DocumentLanguage&) = default;
+};
+
 struct PackageExtras {
     // The main part's relationships, less those of parts the writer generates.
     std::vector<Relationship> kept_relationships;
@@ -38,6 +46,8 @@ struct PackageExtras {
     // Style definitions the kept header and footer parts name and the generated styles part
     // lacks, taken from the opened styles part; written into the generated one.
     std::string kept_styles;
+    // The opened styles part's own document language, written in place of the default one.
+    std::optional<DocumentLanguage> language;
     uint32_t header_distance = 708;  // twips
     uint32_t footer_distance = 708;  // twips
     bool title_page = false;

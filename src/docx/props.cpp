@@ -97,15 +97,15 @@ void read_ppr_child(ParaProps& props, std::string_view local, std::string_view a
     if (local == "jc") {
         if (auto v = xml_attr(attributes, "val")) props.alignment = alignment_of(v->view());
     } else if (local == "ind") {
-        if (auto left = attr_i32(attributes, "left")) {
+        if (auto left = attr_twips_i32(attributes, "left")) {
             props.left_indent = *left;
-        } else if (auto start = attr_i32(attributes, "start")) {
+        } else if (auto start = attr_twips_i32(attributes, "start")) {
             props.left_indent = *start;
         }
     } else if (local == "spacing") {
-        if (auto before = attr_u16(attributes, "before")) props.space_before = *before;
-        if (auto after = attr_u16(attributes, "after")) props.space_after = *after;
-        if (auto line = attr_u16(attributes, "line")) {
+        if (auto before = attr_twips_u16(attributes, "before")) props.space_before = *before;
+        if (auto after = attr_twips_u16(attributes, "after")) props.space_after = *after;
+        if (auto line = attr_twips_u16(attributes, "line")) {
             auto rule = xml_attr(attributes, "lineRule");
             props.line = LineRule{*line, !rule || rule->view() == "auto"};
         }
@@ -135,7 +135,7 @@ void read_rpr_child(RunProps& props, std::string_view local, std::string_view at
     } else if (local == "strike" || local == "dstrike") {
         props.strike = read_on_off(attributes);
     } else if (local == "sz") {
-        if (auto size = attr_u16(attributes, "val"))
+        if (auto size = attr_half_points_u16(attributes, "val"))
             props.size = std::clamp<uint16_t>(*size, 2, 3276);
     } else if (local == "color") {
         if (auto v = xml_attr(attributes, "val")) {

@@ -191,7 +191,7 @@ Result<std::string> save_docx(const DocContent& content) {
     if (auto r = add("word/_rels/document.xml.rels", write_relationships_xml(content, plan)); !r)
         return std::unexpected(r.error());
     if (auto r = add("word/document.xml", std::move(document.xml)); !r) return std::unexpected(r.error());
-    std::string styles = write_styles_xml();
+    std::string styles = write_styles_xml(extras && extras->language ? *extras->language : DocumentLanguage{});
     if (extras && !extras->kept_styles.empty()) styles.insert(styles.rfind("</w:styles>"), extras->kept_styles);
     if (auto r = add("word/styles.xml", std::move(styles)); !r) return std::unexpected(r.error());
     if (auto r = add("word/numbering.xml", write_numbering_xml(context.numbered_lists)); !r)

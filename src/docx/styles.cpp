@@ -93,6 +93,18 @@ StyleSheet read_styles(std::string_view text) {
                     read_rpr_child(current->def.run, name, a);
                 } else if (grand == "rPrDefault") {
                     read_rpr_child(sheet.default_run, name, a);
+                    if (name == "lang") {
+                        auto text = [&](std::string_view key) {
+                            auto v = xml_attr(a, key);
+                            return v && !v->view().empty() ? std::optional<std::string>(v->str()) : std::nullopt;
+                        };
+                        DocumentLanguage language{text("val"), text("eastAsia"), text("bidi")};
+                        if (language.val || language.east_asia || language.bidi) {
+                            sheet.default_language = std::move(language);
+                        } else {
+                            sheet.default_language.reset();
+                        }
+                    }
                 }
             } else if (parent == "pPr") {
                 if (grand == "style" && current) {
@@ -133,6 +145,16 @@ NumberingDefs read_numbering(std::string_view text) {
                 if (abstract_id && level)
                     if (auto v = xml_attr(a, "val"))
                         defs.level_formats.insert_or_assign(NumberingDefs::level_key(*abstract_id, *level), v->str());
+            } else if (name == "lvlText" && parent == "lvl") {
+                if (abstract_id && level) {
+                    auto v = xml_attr(a, "val");
+                    const uint64_t key = NumberingDefs::level_key(*abstract_id, *level);
+                    if (!v || v->view().empty()) {
+                        defs.empty_level_texts.insert(key);
+                    } else {
+                        defs.empty_level_texts.erase(key);
+                    }
+                }
             } else if (name == "num") {
                 num_id = attr_u32(a, "numId");
             } else if (name == "abstractNumId" && parent == "num") {

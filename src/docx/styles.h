@@ -6,9 +6,11 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "doc/document.h"
+#include "docx/package_extras.h"
 #include "docx/props.h"
 
 namespace quorvel {
@@ -27,6 +29,8 @@ struct StyleSheet {
     std::optional<std::string> default_table_style;
     ParaProps default_para;
     RunProps default_run;
+    // The w:lang of the document-default run properties, when it names a language.
+    std::optional<DocumentLanguage> default_language;
     std::unordered_map<std::string, StyleDef> styles;  // by styleId
 };
 
@@ -34,6 +38,8 @@ struct NumberingDefs {
     std::unordered_map<uint32_t, uint32_t> nums;  // numId -> abstractNumId
     // (abstractNumId << 8 | level) -> numFmt as written
     std::unordered_map<uint64_t, std::string> level_formats;
+    // Levels whose lvlText is empty: they draw no marker.
+    std::unordered_set<uint64_t> empty_level_texts;
 
     static uint64_t level_key(uint32_t abstract_id, uint8_t level) {
         return (static_cast<uint64_t>(abstract_id) << 8) | level;
@@ -41,6 +47,11 @@ struct NumberingDefs {
     const std::string* level_format(uint32_t abstract_id, uint8_t level) const {
         auto it = level_formats.find(level_key(abstract_id, level));
         return it == level_formats.end() ? nullptr : &it->second;
+    }
+    // A level with numFmt "none" or an empty lvlText shows no marker.
+    bool level_has_no_marker(uint32_t abstract_id, uint8_t level) const {
+        const std::string* format = level_format(abstract_id, level);
+        return (format && *format == "none") || empty_level_texts.contains(level_key(abstract_id, level));
     }
 };
 

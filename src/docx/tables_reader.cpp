@@ -74,7 +74,7 @@ void table_start(TableReadState& state, std::string_view n, std::string_view par
         f.table_style_looked_up = false;
     } else if (n == "gridCol") {
         if (parent != "tblGrid") return;
-        auto w = attr_u32(a, "w");
+        auto w = attr_twips_u32(a, "w");
         f.grid.push_back(w ? std::clamp<uint32_t>(*w, 144, 31680) : 144);
     } else if (n == "gridSpan") {
         if (parent != "tcPr" || !f.open_cell) return;
@@ -95,7 +95,7 @@ void table_start(TableReadState& state, std::string_view n, std::string_view par
 }
 
 void table_end(TableReadState& state, std::string_view n, DocContent& content,
-               const TableBorderSides& style_borders) {
+               const std::optional<TableBorderSides>& style_borders) {
     if (n == "tc") {
         if (state.frames.size() != 1) return;
         TableFrame& f = state.frames.back();
@@ -118,11 +118,13 @@ void table_end(TableReadState& state, std::string_view n, DocContent& content,
         TableFrame f = std::move(state.frames.back());
         state.frames.pop_back();
         if (f.nested) return;
-        TableBorderSides sides = style_borders;
+        TableBorderSides sides = style_borders.value_or(TableBorderSides{});
         sides.overlay(f.own_borders);
         bool borders = false;
         if (sides.any_set()) {
             borders = sides.any_visible();
+        } else if (style_borders) {
+            borders = false;  // a style the file defines, drawing no borders
         } else if (f.table_style) {
             borders = !iequals_ascii(*f.table_style, "TableNormal");
         }

@@ -56,11 +56,12 @@ bool is_table_element(std::string_view local, std::string_view parent);
 void table_start(TableReadState& state, std::string_view local, std::string_view parent,
                  std::string_view attributes, std::vector<DocWarning>& warnings);
 // End of tc or tbl: empty cells get a paragraph, a closed table stores its TableInfo. A table is
-// bordered when its own borders over its style's (`style_borders`, the style chain's) draw a
-// line, or, where neither sets a side, when it names a style other than TableNormal; or when
-// most of its cells draw their own borders.
+// bordered when its own borders over its style's (`style_borders`, the style chain's, none when
+// the file does not define the style) draw a line; where neither sets a side, a defined style
+// gives no borders and an undefined one borders unless it is TableNormal; a table is bordered
+// too when most of its cells draw their own borders.
 void table_end(TableReadState& state, std::string_view local, DocContent& content,
-               const TableBorderSides& style_borders = {});
+               const std::optional<TableBorderSides>& style_borders = std::nullopt);
 // Counts paragraphs finished inside the outermost open cell.
 void add_cell_paragraphs(TableReadState& state, size_t count);
 

@@ -50,12 +50,24 @@ std::string_view paragraph_style_id(StyleKind style) {
     return {};
 }
 
-std::string write_styles_xml() {
+std::string write_styles_xml(const DocumentLanguage& language) {
     std::string out;
     out.reserve(3000);
     open_root(out, "w:styles");
     out += R"(<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii="Calibri" w:hAnsi="Calibri" w:cs="Calibri" )"
-           R"(w:eastAsia="Calibri"/><w:sz w:val="22"/><w:szCs w:val="22"/><w:lang w:val="id-ID"/></w:rPr>)"
+           R"(w:eastAsia="Calibri"/><w:sz w:val="22"/><w:szCs w:val="22"/><w:lang)";
+    auto tag = [&out](std::string_view name, const std::optional<std::string>& value) {
+        if (!value) return;
+        out += " w:";
+        out += name;
+        out += "=\"";
+        append_escaped(out, *value);
+        out += '"';
+    };
+    tag("val", language.val);
+    tag("eastAsia", language.east_asia);
+    tag("bidi", language.bidi);
+    out += R"(/></w:rPr>)"
            R"(</w:rPrDefault><w:pPrDefault><w:pPr><w:spacing w:after="160" w:line="276" w:lineRule="auto"/>)"
            R"(</w:pPr></w:pPrDefault></w:docDefaults>)";
     out += R"(<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/><w:qFormat/>)"

@@ -16,6 +16,10 @@ std::string warning_label(DocWarning kind) {
         case 0: return tr("tables inside tables", "tabel di dalam tabel");
         case 1: return tr("footnote markers", "penanda catatan kaki");
         case 2: return tr("tracked changes (shown accepted)", "lacak perubahan (ditampilkan sudah diterima)");
+        case 3: return tr("links", "tautan");
+        case 4: return tr("fields (kept as their shown text)", "bidang (disimpan sebagai teksnya)");
+        case 5: return tr("page layouts of earlier sections", "tata letak halaman bagian sebelumnya");
+        case 6: return tr("raised and lowered text", "teks naik dan turun");
         default: return tr("other content", "konten lain");
     }
 }

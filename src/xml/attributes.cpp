@@ -1,5 +1,7 @@
 #include "xml/attributes.h"
 
+#include <charconv>
+#include <cmath>
 #include <limits>
 
 namespace quorvel {
@@ -39,6 +41,54 @@ std::optional<T> typed_attr(std::string_view attributes, std::string_view name) 
     const auto value = xml_attr(attributes, name);
     if (!value) return std::nullopt;
     return parse_decimal<T>(trim_xml_white_space(value->view()));
+}
+
+// Points per unit of the universal measures.
+std::optional<double> points_per_unit(std::string_view suffix) {
+    if (suffix == "pt") return 1.0;
+    if (suffix == "in") return 72.0;
+    if (suffix == "cm") return 72.0 / 2.54;
+    if (suffix == "mm") return 72.0 / 25.4;
+    if (suffix == "pc" || suffix == "pi") return 12.0;
+    return std::nullopt;
+}
+
+// A whole number in the attribute's own unit, or a decimal number with a unit suffix; the
+// number is plain digits with at most one '.', so no exponent, infinity or locale comes in.
+template <class T>
+std::optional<T> measure_attr(std::string_view attributes, std::string_view name, double units_per_point) {
+    const auto value = xml_attr(attributes, name);
+    if (!value) return std::nullopt;
+    const std::string_view s = trim_xml_white_space(value->view());
+    if (auto whole = parse_decimal<T>(s)) return whole;
+    if (s.size() < 3) return std::nullopt;
+    const auto per_unit = points_per_unit(s.substr(s.size() - 2));
+    if (!per_unit) return std::nullopt;
+    std::string_view number = s.substr(0, s.size() - 2);
+    bool negative = false;
+    if (number[0] == '+' || number[0] == '-') {
+        negative = number[0] == '-';
+        number.remove_prefix(1);
+    }
+    size_t digits = 0, points = 0;
+    for (char c : number) {
+        if (c >= '0' && c <= '9') {
+            ++digits;
+        } else if (c == '.') {
+            ++points;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0 || points > 1) return std::nullopt;
+    double magnitude = 0;
+    const auto parsed = std::from_chars(number.data(), number.data() + number.size(), magnitude);
+    if (parsed.ec != std::errc() || parsed.ptr != number.data() + number.size()) return std::nullopt;
+    const double units = std::round((negative ? -magnitude : magnitude) * *per_unit * units_per_point);
+    if (units < static_cast<double>(std::numeric_limits<T>::min()) ||
+        units > static_cast<double>(std::numeric_limits<T>::max()))
+        return std::nullopt;
+    return static_cast<T>(units);
 }
 
 int hex_digit(char c) {
@@ -82,6 +132,22 @@ std::optional<int32_t> attr_i32(std::string_view attributes, std::string_view na
 }
 std::optional<uint64_t> attr_u64(std::string_view attributes, std::string_view name) {
     return typed_attr<uint64_t>(attributes, name);
+}
+
+std::optional<uint16_t> attr_twips_u16(std::string_view attributes, std::string_view name) {
+    return measure_attr<uint16_t>(attributes, name, 20.0);
+}
+std::optional<uint32_t> attr_twips_u32(std::string_view attributes, std::string_view name) {
+    return measure_attr<uint32_t>(attributes, name, 20.0);
+}
+std::optional<int32_t> attr_twips_i32(std::string_view attributes, std::string_view name) {
+    return measure_attr<int32_t>(attributes, name, 20.0);
+}
+std::optional<uint16_t> attr_half_points_u16(std::string_view attributes, std::string_view name) {
+    return measure_attr<uint16_t>(attributes, name, 2.0);
+}
+std::optional<int32_t> attr_half_points_i32(std::string_view attributes, std::string_view name) {
+    return measure_attr<int32_t>(attributes, name, 2.0);
 }
 
 std::optional<HexColor> parse_hex_color(std::string_view text) {

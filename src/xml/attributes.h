@@ -19,6 +19,15 @@ std::optional<uint32_t> attr_u32(std::string_view attributes, std::string_view n
 std::optional<int32_t> attr_i32(std::string_view attributes, std::string_view name);
 std::optional<uint64_t> attr_u64(std::string_view attributes, std::string_view name);
 
+// Lengths in twentieths of a point (twips) or half points: a whole number in that unit, or a
+// universal measure as Strict files write them ("612pt", "8.5in", "2.54cm", "25.4mm", "1pc",
+// "1pi"), rounded to the nearest unit. Out of range or anything else is absent.
+std::optional<uint16_t> attr_twips_u16(std::string_view attributes, std::string_view name);
+std::optional<uint32_t> attr_twips_u32(std::string_view attributes, std::string_view name);
+std::optional<int32_t> attr_twips_i32(std::string_view attributes, std::string_view name);
+std::optional<uint16_t> attr_half_points_u16(std::string_view attributes, std::string_view name);
+std::optional<int32_t> attr_half_points_i32(std::string_view attributes, std::string_view name);
+
 struct HexColor {
     uint8_t r = 0, g = 0, b = 0;
     friend bool operator==(const HexColor&, const HexColor&) = default;

@@ -247,8 +247,10 @@ TEST(CommentRangeTest, ManyOpenRangesStayCheap) {
     for (int i = 0; i < 60000; ++i) body += "<w:commentRangeEnd w:id=\"" + std::to_string(i) + "\"/>";
     body += "<w:r><w:t>y</w:t></w:r></w:p>";
     const BodyReadResult b = r.body(body);
-    EXPECT_EQ(b.content.para(0).formats[0].comment, 59999);
-    EXPECT_FALSE(b.content.para(0).formats[1].comment);
+    // All claim the same text: the first keeps it and the last becomes a point on the free
+    // character beside it; the others find none free.
+    EXPECT_EQ(b.content.para(0).formats[0].comment, 0);
+    EXPECT_EQ(b.content.para(0).formats[1].comment, 59999);
 }
 
 // Tables

@@ -181,6 +181,11 @@ TEST(BuildParagraphTest, ListKindsAndLevels) {
         {1, 1, std::nullopt, ListKind::Numbered, 1},     // decimal
         {1, 2, std::nullopt, ListKind::Numbered, 2},     // lowerRoman
         {1, 3, 1440, ListKind::None, 2},                 // "none": level from the indent
+        {1, 3, std::nullopt, ListKind::None, 4},         // "none" without one: where item text stands
+        {1, 6, std::nullopt, ListKind::None, 7},         // empty lvlText
+        {1, 6, 720, ListKind::None, 1},                  // empty lvlText, own indent
+        {1, 7, std::nullopt, ListKind::None, 8},         // a bullet whose lvlText is empty
+        {1, 8, std::nullopt, ListKind::None, 8},         // the deepest level stays at 8
         {1, 5, std::nullopt, ListKind::Bullet, 5},       // level not defined
         {9, 4, std::nullopt, ListKind::Bullet, 4},       // numId not in the part
         {0, 4, std::nullopt, ListKind::None, 0},         // numId 0
@@ -196,6 +201,8 @@ TEST(BuildParagraphTest, ListKindsAndLevels) {
         b.numbering.level_formats[NumberingDefs::level_key(10, 1)] = "decimal";
         b.numbering.level_formats[NumberingDefs::level_key(10, 2)] = "lowerRoman";
         b.numbering.level_formats[NumberingDefs::level_key(10, 3)] = "none";
+        b.numbering.level_formats[NumberingDefs::level_key(10, 7)] = "bullet";
+        for (uint8_t level : {6, 7, 8}) b.numbering.empty_level_texts.insert(NumberingDefs::level_key(10, level));
         PendingParagraph p = with_text("x");
         p.props.numbering_id = c.num_id;
         p.props.list_level = c.level;

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "docx/open_docx.h"
+#include "docx/save_docx.h"
 #include "docx_read_helpers.h"
 
 namespace quorvel {
@@ -174,6 +175,46 @@ TEST(CorpusReadTest, DetailsOfSingleDocuments) {
         auto d = open_corpus("external-picture.docx");
         ASSERT_TRUE(d.has_value());
         EXPECT_FALSE(d->content.objects[0]->picture);
+    }
+    {
+        // Lengths in points: A4 with margins of an inch; the document says British English.
+        auto d = open_corpus("strict-format.docx");
+        ASSERT_TRUE(d.has_value());
+        EXPECT_EQ(d->content.page_setup, (PageSetup{11906, 16838, 1440, 1440, 1440, 1440}));
+        EXPECT_EQ(d->content.package_extras->header_distance, 708u);
+        const DocumentLanguage british{"en-GB", "en-GB", "ar-SA"};
+        EXPECT_EQ(d->content.package_extras->language, british);
+    }
+}
+
+// How many characters each comment of the map holds.
+std::map<uint16_t, size_t> comment_sizes(const DocContent& c) {
+    std::map<uint16_t, size_t> sizes;
+    for (const auto& [id, comment] : c.comments) sizes[id] = 0;
+    for (const auto& p : c.paragraphs)
+        for (const CharFormat& f : p->formats)
+            if (f.comment) ++sizes[*f.comment];
+    return sizes;
+}
+
+TEST(CorpusReadTest, EveryDocumentSavedAndOpenedAgainKeepsItsTextAndComments) {
+    if (!fs::is_directory(corpus_dir())) GTEST_SKIP() << "no corpus at " << corpus_dir();
+    for (const auto& entry : fs::directory_iterator(corpus_dir())) {
+        if (entry.path().extension() != ".docx") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        auto opened = open_docx(read_file(entry.path()));
+        ASSERT_TRUE(opened.has_value());
+        for (const auto& [id, size] : comment_sizes(opened->content)) EXPECT_GT(size, 0u) << "comment " << id;
+        auto saved = save_docx(opened->content);
+        ASSERT_TRUE(saved.has_value());
+        auto again = open_docx(*saved);
+        ASSERT_TRUE(again.has_value());
+        EXPECT_EQ(texts_of(again->content), texts_of(opened->content));
+        EXPECT_EQ(again->content.comments.size(), opened->content.comments.size());
+        for (const auto& [id, size] : comment_sizes(again->content)) EXPECT_GT(size, 0u) << "comment " << id;
+        if (opened->content.package_extras->language)
+            EXPECT_EQ(again->content.package_extras->language, opened->content.package_extras->language);
+        EXPECT_EQ(again->content.page_setup, opened->content.page_setup);
     }
 }
 

@@ -249,7 +249,14 @@ TEST(OtherWritersTest, BordersOfCellsAndTableStylesCount) {
          {"", "", "", ""}, styles, false},
         {"own sides partly over the style's", "<w:tblStyle w:val=\"Grid\"/><w:tblBorders><w:top w:val=\"nil\"/>"
          "</w:tblBorders>", {"", "", "", ""}, styles, true},
-        {"a style without borders keeps the id rule", "<w:tblStyle w:val=\"Loose\"/>", {"", "", "", ""}, styles, true},
+        {"a defined style without borders draws none", "<w:tblStyle w:val=\"Loose\"/>", {"", "", "", ""}, styles,
+         false},
+        {"a style the file does not define keeps the id rule", "<w:tblStyle w:val=\"Missing\"/>",
+         {"", "", "", ""}, styles, true},
+        {"an undefined TableNormal draws none", "<w:tblStyle w:val=\"TableNormal\"/>", {"", "", "", ""}, styles,
+         false},
+        {"a defined TableNormal with borders draws them", "<w:tblStyle w:val=\"TableNormal\"/>",
+         {"", "", "", ""}, test::table_style("TableNormal", test::style_borders("single")), true},
         {"the default table style", "", {"", "", "", ""}, default_grid, true},
         {"TableNormal without borders anywhere", "<w:tblStyle w:val=\"tablenormal\"/>", {"", "", "", ""}, "", false},
     };

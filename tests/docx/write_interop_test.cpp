@@ -212,8 +212,8 @@ TEST(Interop, CorpusDocumentsSavedByUs) {
         ASSERT_TRUE(saved.has_value()) << saved.error().message();
         const fs::path out = dir.path / file.filename();
         write_file(out, *saved);
-        // python-docx reads only transitional packages; a Strict original stays Strict when saved.
-        if (python && run({kPython, (dir.path / "dump.py").string(), file.string()}).first == 0) {
+        // python-docx reads only Transitional packages: a Strict original is saved as one.
+        if (python) {
             const auto [status, output] = run({kPython, (dir.path / "dump.py").string(), out.string()});
             ASSERT_EQ(status, 0) << output;
             std::string expected, actual;

@@ -35,6 +35,25 @@ TEST(WarningLabels, BothLanguages) {
     set_ui_language(Language::English);
 }
 
+TEST(WarningLabels, EveryKindInBothLanguages) {
+    const std::pair<const char*, const char*> labels[] = {
+        {"tables inside tables", "tabel di dalam tabel"},
+        {"footnote markers", "penanda catatan kaki"},
+        {"tracked changes (shown accepted)", "lacak perubahan (ditampilkan sudah diterima)"},
+        {"links", "tautan"},
+        {"fields (kept as their shown text)", "bidang (disimpan sebagai teksnya)"},
+        {"page layouts of earlier sections", "tata letak halaman bagian sebelumnya"},
+        {"raised and lowered text", "teks naik dan turun"},
+    };
+    for (DocWarning kind = 0; kind < std::size(labels); ++kind) {
+        EXPECT_EQ(warning_label(kind), labels[kind].first);
+        set_ui_language(Language::Indonesian);
+        EXPECT_EQ(warning_label(kind), labels[kind].second);
+        set_ui_language(Language::English);
+    }
+    EXPECT_EQ(warning_labels({3, 6}), "links, raised and lowered text");
+}
+
 TEST_F(PromptTest, WalkOverThreeTabsWithOneCancelled) {
     Doc& a = text_tab("a.txt", "a");
     const uint64_t a_id = a.tab_id;

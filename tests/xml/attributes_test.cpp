@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "xml/attributes.h"
@@ -71,6 +72,46 @@ TEST(TypedAttributes, ReadWholeDecimalNumbersInRange) {
     EXPECT_FALSE(attr_u64(" cx=\"18446744073709551616\"", "cx"));
     EXPECT_FALSE(attr_u64(" cx=\"-1\"", "cx"));
     EXPECT_FALSE(attr_u32(" w:other=\"1\"", "val"));
+}
+
+TEST(MeasureAttributes, UniversalMeasuresRoundToTheNearestUnit) {
+    struct Case { const char* value; std::optional<int64_t> twips; std::optional<int64_t> half_points; } cases[] = {
+        {"612", 612, 612},
+        {" 612pt ", 12240, 1224},
+        {"8.5in", 12240, 1224},
+        {"2.54cm", 1440, 144},
+        {"25.4mm", 1440, 144},
+        {"1pc", 240, 24},
+        {"1pi", 240, 24},
+        {"10.5pt", 210, 21},
+        {"0.03pt", 1, 0},      // 0.6 twips rounds up, 0.06 half points down
+        {".5in", 720, 72},
+        {"+1pt", 20, 2},
+        {"-1pt", -20, -2},
+        {"1PT", std::nullopt, std::nullopt},  // units are lower case
+        {"1px", std::nullopt, std::nullopt},
+        {"1e2pt", std::nullopt, std::nullopt},
+        {"1.2.3pt", std::nullopt, std::nullopt},
+        {"pt", std::nullopt, std::nullopt},
+        {".pt", std::nullopt, std::nullopt},
+        {"1 pt", std::nullopt, std::nullopt},
+        {"4.5", std::nullopt, std::nullopt},  // a bare fraction has no unit
+        {"99999999in", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::string attrs = std::string(" w:w=\"") + c.value + "\"";
+        const auto twips = attr_twips_i32(attrs, "w");
+        const auto half = attr_half_points_i32(attrs, "w");
+        EXPECT_EQ(twips ? std::optional<int64_t>(*twips) : std::nullopt, c.twips) << c.value;
+        EXPECT_EQ(half ? std::optional<int64_t>(*half) : std::nullopt, c.half_points) << c.value;
+    }
+    // Unsigned readers refuse negative lengths and keep their own ranges.
+    EXPECT_FALSE(attr_twips_u32(" w:w=\"-1pt\"", "w"));
+    EXPECT_EQ(attr_twips_u32(" w:w=\"11in\"", "w"), 15840u);
+    EXPECT_EQ(attr_twips_u16(" w:w=\"3276pt\"", "w"), 65520u);
+    EXPECT_FALSE(attr_twips_u16(" w:w=\"3277pt\"", "w"));
+    EXPECT_EQ(attr_half_points_u16(" w:val=\"11pt\"", "val"), 22u);
+    EXPECT_FALSE(attr_half_points_u16(" w:other=\"11pt\"", "val"));
 }
 
 TEST(ParseHexColor, SixHexDigitsAfterHashes) {
