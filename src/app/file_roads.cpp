@@ -5,26 +5,46 @@
 #include "app/save_file.h"
 #include "app/settings.h"
 
+#include <new>
+
 namespace quorvel {
 
 void open_path(App& app, const std::string& path, const DocumentReader& read) {
-    // The same file under another name (a link, "..") must not get a second tab, whose save
-    // would silently undo the first one's.
-    for (size_t i = 0; i < app.tabs.size(); ++i) {
-        if (app.tabs[i].path && same_file(*app.tabs[i].path, path)) {
-            app.active = i;
+    // Running out of memory fails this open only: whatever was read goes with the exception,
+    // and the tabs are as they were.
+    try {
+        // The same file under another name (a link, "..") must not get a second tab, whose save
+        // would silently undo the first one's.
+        for (size_t i = 0; i < app.tabs.size(); ++i) {
+            if (app.tabs[i].path && same_file(*app.tabs[i].path, path)) {
+                app.active = i;
+                return;
+            }
+        }
+        auto opened = read ? read(path) : load_document(path);
+        if (!opened) {
+            set_status(app, opened.error().message());
             return;
         }
-    }
-    auto opened = read ? read(path) : load_document(path);
-    if (!opened) {
-        set_status(app, opened.error().message());
+        add_tab(app, std::move(opened->content), std::move(opened->path), std::move(opened->title),
+                opened->plain_text, std::move(opened->warnings));
+        app.tabs[app.active].layout_ahead = std::move(opened->layout_ahead);
+    } catch (const std::bad_alloc&) {
+        set_status(app, out_of_memory_open_error(display_file_name(path)).message());
         return;
     }
-    add_tab(app, std::move(opened->content), std::move(opened->path), std::move(opened->title), opened->plain_text,
-            std::move(opened->warnings));
-    app.tabs[app.active].layout_ahead = std::move(opened->layout_ahead);
-    add_recent_file(app.recent_files, path);
+    // The tab is open; a recent list that could not be saved is no reason to say otherwise.
+    try {
+        add_recent_file(app.recent_files, path);
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void drop_tab_without_layout(App& app, size_t index) {
+    if (index >= app.tabs.size()) return;
+    std::string message = out_of_memory_open_error(app.tabs[index].title).message();
+    close_tab_now(app, index);
+    set_status(app, std::move(message));
 }
 
 void open_dialog(App& app) {

@@ -11,6 +11,9 @@ namespace quorvel {
 void open_path(App& app, const std::string& path, const DocumentReader& read = {});
 // The open dialog; each chosen file goes through open_path.
 void open_dialog(App& app);
+// A tab whose first layout ran out of memory: it goes, with "Could not open {title}: not enough
+// memory", and the other tabs stay as they were.
+void drop_tab_without_layout(App& app, size_t index);
 
 // True when the document was saved; a package shown simplified asks first.
 bool save_command(App& app, size_t index);

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <new>
 #include <filesystem>
 #include <system_error>
 
@@ -58,7 +60,86 @@ Error open_error(const std::string& name, Error cause) {
     return cause;
 }
 
+Error not_regular_file_error() { return Error(tr("it is not a regular file", "bukan berkas biasa")); }
+
+size_t paragraph_breaks(const CodePoints& text) {
+    size_t n = 0;
+    for (char32_t c : text) n += c == U'\n' || c == 0x2028 || c == 0x2029;
+    return n;
+}
+
+// Opens without waiting for a writer (a FIFO) or a device, and refuses anything but a regular
+// file: reading one would never end, or fill the memory.
+std::expected<int, Error> open_regular_file(const std::string& path, struct stat& info) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return fail(system_message(errno));
+    if (::fstat(fd, &info) != 0) {
+        const int error_number = errno;
+        ::close(fd);
+        return fail(system_message(error_number));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        if (S_ISDIR(info.st_mode)) return fail(system_message(EISDIR));
+        return std::unexpected(not_regular_file_error());
+    }
+    return fd;
+}
+
+// The rest of the file after `bytes`, never more than `limit` bytes in all; the file is closed.
+Result<std::string> read_rest(int fd, std::string bytes, size_t limit, const Error& over_limit) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int error_number = errno;
+            ::close(fd);
+            return fail(system_message(error_number));
+        }
+        if (n == 0) break;
+        if (static_cast<size_t>(n) > limit - std::min(limit, bytes.size())) {
+            // It grew since it was measured.
+            ::close(fd);
+            return std::unexpected(over_limit);
+        }
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+Error text_too_large_error() {
+    return Error(tr("text files over 256 MB are not opened", "berkas teks di atas 256 MB tidak dibuka"));
+}
+
+// The file's bytes for the open road: a regular file only, and a plain-text file only up to the
+// text limit, both decided before anything is read.
+Result<std::string> read_document_file(const std::string& path) {
+    struct stat info {};
+    auto fd = open_regular_file(path, info);
+    if (!fd) return std::unexpected(std::move(fd.error()));
+    std::string head(4, '\0');
+    ssize_t got = 0;
+    do got = ::pread(*fd, head.data(), head.size(), 0);
+    while (got < 0 && errno == EINTR);
+    head.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    const bool text = file_kind(path, head) == FileKind::PlainText;
+    const size_t limit = text ? kMaxTextFileSize : SIZE_MAX;
+    if (text && static_cast<uint64_t>(info.st_size) > kMaxTextFileSize) {
+        ::close(*fd);
+        return std::unexpected(text_too_large_error());
+    }
+    std::string bytes;
+    if (info.st_size > 0) bytes.reserve(static_cast<size_t>(std::min<uint64_t>(info.st_size, limit)));
+    return read_rest(*fd, std::move(bytes), limit, text_too_large_error());
+}
+
 }  // namespace
+
+Error out_of_memory_open_error(const std::string& name) {
+    return open_error(name, Error(tr("not enough memory", "memori tidak cukup")));
+}
 
 std::optional<FileKind> file_kind_by_name(std::string_view path) {
     const auto ext = lower_extension(path);
@@ -99,10 +180,23 @@ CodePoints decode_plain_text(std::string_view bytes) {
 
 DocContent import_plain_text(std::string_view bytes) {
     DocContent content = new_document();
+    insert_text(content, Position{0, 0}, decode_plain_text(bytes), plain_text_format());
+    return content;
+}
+
+CharFormat plain_text_format() {
     CharFormat format;
     format.size = 22;
     format.font = 0;
-    insert_text(content, Position{0, 0}, decode_plain_text(bytes), format);
+    return format;
+}
+
+Result<DocContent> import_plain_text_within_limits(std::string_view bytes) {
+    CodePoints text = decode_plain_text(bytes);
+    // Counted before the paragraphs are made: they are what costs the memory.
+    if (paragraph_breaks(text) >= kMaxParagraphs) return fail(too_many_paragraphs_text());
+    DocContent content = new_document();
+    insert_text(content, Position{0, 0}, std::move(text), plain_text_format());
     return content;
 }
 
@@ -117,7 +211,9 @@ Result<OpenedDocument> document_from_bytes(const std::string& path, std::string_
         if (!is_template_name(path)) opened.path = path;
         return opened;
     }
-    opened.content = import_plain_text(bytes);
+    auto content = import_plain_text_within_limits(bytes);
+    if (!content) return std::unexpected(open_error(opened.title, std::move(content.error())));
+    opened.content = std::move(*content);
     opened.path = path;
     opened.plain_text = true;
     return opened;
@@ -131,32 +227,23 @@ Result<OpenedDocument> load_document(const std::string& path) {
                             "{}: format ini belum didukung \u2014 simpan dulu sebagai .docx di Word atau LibreOffice.")),
             name));
     }
-    auto bytes = read_whole_file(path);
-    if (!bytes) return std::unexpected(open_error(name, std::move(bytes.error())));
-    return document_from_bytes(path, *bytes);
+    // Running out of memory fails this open only: the other tabs and the program go on.
+    try {
+        auto bytes = read_document_file(path);
+        if (!bytes) return std::unexpected(open_error(name, std::move(bytes.error())));
+        return document_from_bytes(path, *bytes);
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(out_of_memory_open_error(name));
+    }
 }
 
 Result<std::string> read_whole_file(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(system_message(errno));
-    std::string bytes;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-        bytes.reserve(static_cast<size_t>(info.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int error_number = errno;
-            ::close(fd);
-            return fail(system_message(error_number));
-        }
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return bytes;
+    auto fd = open_regular_file(path, info);
+    if (!fd) return std::unexpected(std::move(fd.error()));
+    std::string bytes;
+    if (info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
+    return read_rest(*fd, std::move(bytes), SIZE_MAX, Error(""));
 }
 
 std::vector<FileFilter> open_filters() {

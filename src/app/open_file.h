@@ -30,6 +30,14 @@ bool is_template_name(std::string_view path);
 CodePoints decode_plain_text(std::string_view bytes);
 // A new document holding the decoded text, every character in the default 11-point format.
 DocContent import_plain_text(std::string_view bytes);
+// The format of imported text: 11 points in the first font.
+CharFormat plain_text_format();
+// The import above, refused when the text has more paragraphs than a document may.
+Result<DocContent> import_plain_text_within_limits(std::string_view bytes);
+
+// Plain-text files larger than this are refused before they are read: as code points with a
+// format each, they would take many times their size.
+inline constexpr uint64_t kMaxTextFileSize = uint64_t{256} << 20;
 
 struct OpenedDocument {
     DocContent content;
@@ -44,13 +52,18 @@ struct OpenedDocument {
 // The document that the bytes of the file at path hold. The error is the status message as a
 // chain: "Could not open {name}" then the reader's causes.
 Result<OpenedDocument> document_from_bytes(const std::string& path, std::string_view bytes);
-// Refuses .doc/.odt/.rtf without reading, reads the whole file, then document_from_bytes.
-// The error's message() is the status message to show.
+// Refuses .doc/.odt/.rtf without reading, anything but a regular file and a plain-text file
+// over the text limit before reading, reads the whole file, then document_from_bytes. Running
+// out of memory is a failure like the others. The error's message() is the status message to
+// show.
 Result<OpenedDocument> load_document(const std::string& path);
+// "Could not open {name}: not enough memory".
+Error out_of_memory_open_error(const std::string& name);
 // Where a document comes from for a path: load_document, or what was read ahead of time.
 using DocumentReader = std::function<Result<OpenedDocument>(const std::string& path)>;
 
-// The whole file; the error is the system's description of the failure.
+// The whole file; the error is the system's description of the failure, or that the path
+// names no regular file (a FIFO, a device, a folder), which is never read.
 Result<std::string> read_whole_file(const std::string& path);
 
 // "Documents", "Word document", "Text", "All files", in that order.

@@ -7,10 +7,12 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <new>
 
 #include <fmt/format.h>
 
 #include "app/file_paths.h"
+#include "core/files.h"
 #include "core/language.h"
 #include "doc/ranges.h"
 #include "docx/save_docx.h"
@@ -98,7 +100,7 @@ std::expected<void, std::error_code> write_file_replacing(const std::string& tar
     auto resolved = resolve_links(target);
     if (!resolved) return std::unexpected(resolved.error());
     const std::string& real = *resolved;
-    const std::string temporary = real + std::string(kTemporarySuffix);
+    const std::string temporary_prefix = real + std::string(kTemporarySuffix);
 
     struct stat old {};
     const bool had_old = ::stat(real.c_str(), &old) == 0;
@@ -108,14 +110,17 @@ std::expected<void, std::error_code> write_file_replacing(const std::string& tar
         ((old.st_mode & 0222) == 0 || (::access(real.c_str(), W_OK) != 0 && errno == EACCES)))
         return std::unexpected(errno_code(EACCES));
 
-    // A leftover of an earlier save, or anything planted under that name, goes first.
+    // Leftovers of killed saves go once they are old; a newer one may be another writer's
+    // file in the middle of its save, and removing it would make that save lose its bytes.
     if (const int e = injected(fault, WriteStep::RemoveLeftover)) return std::unexpected(errno_code(e));
-    if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) return std::unexpected(errno_code(errno));
+    remove_stale_files(temporary_prefix);
 
     if (const int e = injected(fault, WriteStep::Create)) return std::unexpected(errno_code(e));
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          had_old ? (old.st_mode & 0777) : 0666);
-    if (fd < 0) return std::unexpected(errno_code(errno));
+    // A name of its own, so that two saves of one file never write into each other's file.
+    const auto created = create_unique_file(temporary_prefix + "-", had_old ? (old.st_mode & 0777) : 0666);
+    if (!created) return std::unexpected(errno_code(errno));
+    const int fd = created->fd;
+    const std::string& temporary = created->path;
     // Not masked by the umask, so the bits are exactly the old file's; a refusal leaves the
     // stricter masked bits.
     if (had_old) (void)::fchmod(fd, old.st_mode & 0777);
@@ -168,11 +173,22 @@ std::string save_success_message(std::string_view path, bool as_text) {
 
 SaveOutcome save_content_to_path(const DocContent& content, const std::string& path, bool as_text,
                                  const WriteFaultHook& fault) {
-    auto bytes = document_file_bytes(content, as_text);
-    if (!bytes) return {false, bytes.error().message()};
-    auto written = write_file_replacing(path, *bytes, fault);
-    if (!written) return {false, save_failure_message(path, written.error())};
-    return {true, save_success_message(path, as_text)};
+    // Running out of memory while the package is built fails this save only; the file on disk
+    // is touched by the rename alone, after everything is in memory.
+    try {
+        auto bytes = document_file_bytes(content, as_text);
+        if (!bytes) return {false, bytes.error().message()};
+        auto written = write_file_replacing(path, *bytes, fault);
+        if (!written) return {false, save_failure_message(path, written.error())};
+        return {true, save_success_message(path, as_text)};
+    } catch (const std::bad_alloc&) {
+        return {false, out_of_memory_save_message(path)};
+    }
+}
+
+std::string out_of_memory_save_message(std::string_view path) {
+    return fmt::format(fmt::runtime(tr("Could not save {}: not enough memory", "Gagal menyimpan {}: memori tidak cukup")),
+                       display_path(path));
 }
 
 std::string suggested_save_name(std::string_view title) {

@@ -28,8 +28,8 @@ enum class WriteStep : uint8_t { Resolve, RemoveLeftover, Create, Write, Sync, C
 // Returns an errno value to fail that step with, or 0 to let it run.
 using WriteFaultHook = std::function<int(WriteStep)>;
 
-// Writes bytes to "<target>.quorvel-tmp" (a leftover is removed first, the new file is created
-// exclusively), syncs and closes it, renames it over the target and syncs the folder. A link
+// Writes bytes to a new file "<target>.quorvel-tmp-<random>" (created exclusively; such files
+// older than a day are leftovers of killed saves and are removed first), syncs and closes it, renames it over the target and syncs the folder. A link
 // is resolved first, so its target is replaced and the link kept; an existing file's
 // permission bits carry over. Any failure before the rename removes the temporary file and
 // leaves the old file as it was.
@@ -41,13 +41,15 @@ struct SaveOutcome {
     std::string status;  // the status message, success or failure
 };
 
-// Builds the bytes and writes them to path. The caller takes the revision before calling and
+// Builds the bytes and writes them to path; running out of memory is a failed save. The caller takes the revision before calling and
 // stores it as the saved revision when saved is true.
 SaveOutcome save_content_to_path(const DocContent& content, const std::string& path, bool as_text,
                                  const WriteFaultHook& fault = {});
 
 // "Could not save {path}: {reason}" with the permission hint when the system refused access.
 std::string save_failure_message(std::string_view path, const std::error_code& error);
+// "Could not save {path}: not enough memory".
+std::string out_of_memory_save_message(std::string_view path);
 // "Saved {name}" or the plain-text form.
 std::string save_success_message(std::string_view path, bool as_text);
 

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "app/os_services.h"
+#include "core/files.h"
 #include "core/utf8.h"
 #include "platform/folders.h"
 
@@ -78,12 +79,23 @@ bool write_all(int fd, std::string_view bytes) {
 // Writes beside the target and renames over it, so that a failed or interrupted write never
 // leaves a half-written file in its place.
 bool replace_file(const fs::path& path, std::string_view bytes) {
-    std::error_code ec;
-    if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
-    fs::path temp = path;
-    temp += ".tmp-" + std::to_string(::getpid());
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
+    // The throwing form: the other one is noexcept, and running out of memory inside it would
+    // end the program.
+    if (path.has_parent_path()) {
+        try {
+            fs::create_directories(path.parent_path());
+        } catch (const fs::filesystem_error&) {
+            // the open below reports it
+        }
+    }
+    // A name of its own, so that another run writing the same file never shares it; those of
+    // killed runs go once they are a day old.
+    const std::string prefix = path.string() + ".tmp-";
+    remove_stale_files(prefix);
+    const auto created = create_unique_file(prefix, 0666);
+    if (!created) return false;
+    const int fd = created->fd;
+    const std::string& temp = created->path;
     bool ok = write_all(fd, bytes) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
@@ -154,12 +166,17 @@ std::vector<std::string> load_recent_files_from(const fs::path& file) {
 }
 
 void save_recent_files_to(const fs::path& file, const std::vector<std::string>& paths) {
-    nlohmann::json array = nlohmann::json::array();
-    for (const std::string& p : paths) {
-        if (!is_valid_utf8(p)) return;
-        array.push_back(p);
+    // The text format_json gives for an array of strings, made without a JSON array: freeing one
+    // allocates, and a failure there (the memory ran out as a file was opened) would end the
+    // program from inside a destructor.
+    std::string text = paths.empty() ? "[]" : "[";
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (!is_valid_utf8(paths[i])) return;
+        text += i == 0 ? "\n  " : ",\n  ";
+        text += format_json(nlohmann::json(paths[i]));
     }
-    replace_file(file, format_json(array));
+    if (!paths.empty()) text += "\n]";
+    replace_file(file, text);
 }
 
 std::vector<std::string> load_recent_files() {

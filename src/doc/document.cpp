@@ -1,8 +1,13 @@
 #include "doc/document.h"
 
 #include "core/ascii.h"
+#include "core/language.h"
 
 namespace quorvel {
+
+std::string too_many_paragraphs_text() {
+    return tr("the document has more than 1,000,000 paragraphs", "dokumen berisi lebih dari 1.000.000 paragraf");
+}
 
 namespace {
 std::atomic<uint64_t> generation_counter{1};

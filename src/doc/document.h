@@ -127,6 +127,11 @@ struct PageSetup {
 };
 
 inline constexpr size_t kMaxFonts = 256;
+// More paragraphs than any real document has (the largest hold tens of thousands); a file with
+// more is refused while it is read, before the model and its layout grow past the memory.
+inline constexpr size_t kMaxParagraphs = 1'000'000;
+// The reason such a file is refused, in the current language.
+std::string too_many_paragraphs_text();
 
 struct FontTable {
     std::vector<std::string> names;
@@ -259,6 +264,8 @@ struct Doc {
     bool plain_text = false;
     bool warnings_dismissed = false;
     bool lossy_save_confirmed = false;
+    // The memory ran out while the first layout was made: the tab cannot be shown.
+    bool first_layout_failed = false;
 
     bool modified() const { return content.revision != saved_revision; }
     bool has_selection() const { return anchor != caret; }

@@ -291,6 +291,7 @@ Result<BodyReadResult> BodyReader::run() {
             return fail(std::string(tr("damaged document", "dokumen rusak")) + ": " + ev.message);
         case XmlEvent::Eof:
             assemble();
+            if (result_.content.paragraphs.size() > kMaxParagraphs) return fail(too_many_paragraphs_text());
             return std::move(result_);
         case XmlEvent::Start:
             if (capture_depth_ > 0) {
@@ -300,6 +301,7 @@ Result<BodyReadResult> BodyReader::run() {
                 ++skip_depth_;
             } else {
                 start(ev);
+                if (result_.content.paragraphs.size() > kMaxParagraphs) return fail(too_many_paragraphs_text());
             }
             break;
         case XmlEvent::End:

@@ -391,8 +391,10 @@ size_t build_paragraph(PendingParagraph&& pending, ParagraphBuildMemo& memo,
             CodePoints& chars = current->chars;
             const size_t from = chars.size();
             append_code_points(text->text, chars);
+            // Line ends, and the control characters that XML cannot carry (a reference such as
+            // &#0; makes them): a save could not write them back.
             chars.erase(std::remove_if(chars.begin() + static_cast<std::ptrdiff_t>(from), chars.end(),
-                                       [](char32_t c) { return c == U'\r' || c == U'\n'; }),
+                                       [](char32_t c) { return c < 0x20 && c != U'\t'; }),
                         chars.end());
             current->formats.insert(current->formats.end(), chars.size() - from, f);
         } else if (auto* mark_item = std::get_if<CommentMarkItem>(&item)) {

@@ -1,6 +1,7 @@
 #include "docx/open_docx.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "core/language.h"
 #include "docx/body_reader.h"
@@ -30,17 +31,34 @@ bool is_handled_type(std::string_view segment) {
            segment == "commentsIds" || segment == "commentsExtended" || segment == "commentsExtensible";
 }
 
-PartMap read_part_map(ZipReader& zip) {
+// Entries the archive reader refused for their size or their place, by part name: a main
+// part among them is named in the error.
+using RefusedParts = std::unordered_map<std::string, ZipReader::Refusal>;
+
+PartMap read_part_map(ZipReader& zip, RefusedParts& refused) {
     PartMap parts;
     for (size_t i = 0; i < zip.size(); ++i) {
         std::string_view name = zip.name(i);
         if (name.ends_with('/') || name.ends_with('\\')) continue;
         while (name.starts_with('/')) name.remove_prefix(1);
         Result<std::string> bytes = zip.read(i);
-        if (!bytes) continue;
+        if (!bytes) {
+            if (zip.last_refusal() == ZipReader::Refusal::TooLarge || zip.last_refusal() == ZipReader::Refusal::TooManyEntries)
+                refused.insert_or_assign(std::string(name), zip.last_refusal());
+            continue;
+        }
+        refused.erase(std::string(name));
         parts.insert_or_assign(std::string(name), std::make_shared<const std::string>(std::move(*bytes)));
     }
     return parts;
+}
+
+Error missing_main_part_error(const RefusedParts& refused, const std::string& main_name) {
+    const auto found = refused.find(main_name);
+    if (found == refused.end()) return Error(tr("the document has no text part", "dokumen tidak berisi bagian teks"));
+    if (found->second == ZipReader::Refusal::TooLarge)
+        return Error(tr("the text part is too large", "bagian teks terlalu besar"));
+    return Error(tr("the document has too many parts", "dokumen berisi terlalu banyak bagian"));
 }
 
 // The text of the first internal relationship of that kind, or empty when there is none.
@@ -125,7 +143,8 @@ std::vector<Relationship> kept_relationships(const std::vector<Relationship>& re
 Result<OpenedDocx> open_docx(std::string_view bytes) {
     Result<ZipReader> zip = ZipReader::open(bytes);
     if (!zip) return std::unexpected(not_docx_error(zip.error()));
-    const PartMap parts = read_part_map(*zip);
+    RefusedParts refused;
+    const PartMap parts = read_part_map(*zip, refused);
 
     // The main part, named by the package relationships.
     std::string main_name(kDefaultMainPart);
@@ -147,7 +166,7 @@ Result<OpenedDocx> open_docx(std::string_view bytes) {
     // The largest part by far: read in place.
     std::string mended_main;
     const std::optional<std::string_view> main_text = read_part_text_view(parts, main_name, mended_main);
-    if (!main_text) return fail(tr("the document has no text part", "dokumen tidak berisi bagian teks"));
+    if (!main_text) return std::unexpected(missing_main_part_error(refused, main_name));
 
     const std::string styles_text = supporting_part_text(parts, main_rels, main_folder, "styles");
     const StyleSheet styles = read_styles(styles_text);

@@ -3,6 +3,7 @@
 #include "doc/tables.h"
 #include "docx/package_extras.h"
 #include "docx/write_paragraph.h"
+#include "xml/attributes.h"
 
 namespace quorvel {
 
@@ -146,6 +147,9 @@ std::string document_root_attributes(const DocContent& content) {
     // Kept attributes stay whole even without a main namespace declaration: kept markup may
     // rely on the other prefixes they declare.
     std::string attributes = content.package_extras ? content.package_extras->root_attributes : std::string();
+    // Text that would not read back as the same attributes (a stray quote, a name or '=' out
+    // of place) would make the saved file unreadable: it goes, as a missing declaration does.
+    if (!is_attribute_list(attributes)) attributes.clear();
     if (attributes.find("xmlns:w=") == std::string::npos) {
         attributes += R"( xmlns:w=")";
         attributes += kMainNamespace;

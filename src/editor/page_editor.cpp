@@ -17,6 +17,8 @@
 #include "layout/layout.h"
 #include "layout/layout_ahead.h"
 
+#include <new>
+
 namespace quorvel {
 
 ImGuiID page_editor_id(uint64_t tab_id) {
@@ -202,10 +204,24 @@ void show_page_editor(Doc& doc, PageEditorContext& ctx) {
     if (accepts_input && !ctx.dialog_open && ctx.focus && ctx.focus->is_free_for(doc.tab_id))
         ctx.focus->focus_page_editor(doc.tab_id);
     auto has_focus = [&] { return ctx.focus && ctx.focus->page_editor_has_focus(doc.tab_id); };
-    if (const FirstLayout when = first_layout_when(doc, id, ctx); when != FirstLayout::Now) {
-        ImGui::ItemSize(ImGui::GetContentRegionAvail());
-        ctx.repaint_after = when == FirstLayout::Later ? 0.0 : kLayoutAheadPoll;
-        return;
+    if (!doc.layout) {
+        // The first layout belongs to opening the file: when the memory runs out it fails that
+        // open (the tab is dropped by its owner), not the program.
+        try {
+            if (const FirstLayout when = first_layout_when(doc, id, ctx); when != FirstLayout::Now) {
+                ImGui::ItemSize(ImGui::GetContentRegionAvail());
+                ctx.repaint_after = when == FirstLayout::Later ? 0.0 : kLayoutAheadPoll;
+                return;
+            }
+            relayout_if_stale(doc);
+        } catch (const std::bad_alloc&) {
+            doc.layout.reset();
+            doc.galley_cache.reset();
+            doc.layout_ahead.reset();
+            doc.first_layout_failed = true;
+            ImGui::ItemSize(ImGui::GetContentRegionAvail());
+            return;
+        }
     }
 
     // 3. Input. While the page's context menu is open, keys go to it: Escape closes it and nothing

@@ -14,6 +14,7 @@ namespace {
 
 constexpr size_t kEndOfCentralDirectorySize = 22;
 constexpr size_t kReadChunk = 64 * 1024;
+constexpr size_t kReservedStep = 1024 * 1024;
 // Deflate cannot expand data by more than about 1032:1; a declared size beyond that is a lie
 // and must not size an allocation.
 constexpr uint64_t kMaxDeflateRatio = 1032;
@@ -115,7 +116,8 @@ ZipReader::ZipReader(ZipReader&& other) noexcept
     : archive_(std::exchange(other.archive_, nullptr)),
       limits_(other.limits_),
       total_read_(other.total_read_),
-      names_(std::move(other.names_)) {}
+      names_(std::move(other.names_)),
+      last_refusal_(other.last_refusal_) {}
 
 ZipReader& ZipReader::operator=(ZipReader&& other) noexcept {
     if (this != &other) {
@@ -124,6 +126,7 @@ ZipReader& ZipReader::operator=(ZipReader&& other) noexcept {
         limits_ = other.limits_;
         total_read_ = other.total_read_;
         names_ = std::move(other.names_);
+        last_refusal_ = other.last_refusal_;
     }
     return *this;
 }
@@ -170,8 +173,12 @@ std::optional<size_t> ZipReader::find(std::string_view name) const {
 }
 
 Result<std::string> ZipReader::read(size_t index) {
+    last_refusal_ = Refusal::Other;
     if (index >= names_.size()) return fail("no such entry");
-    if (index >= limits_.max_entries) return fail("too many entries in the archive");
+    if (index >= limits_.max_entries) {
+        last_refusal_ = Refusal::TooManyEntries;
+        return fail("too many entries in the archive");
+    }
     const auto i = static_cast<zip_uint64_t>(index);
     zip_stat_t st;
     zip_stat_init(&st);
@@ -181,7 +188,10 @@ Result<std::string> ZipReader::read(size_t index) {
         return fail("unsupported compression method");
     }
     const uint64_t budget = std::min(limits_.max_entry_size, limits_.max_total_size - std::min(total_read_, limits_.max_total_size));
-    if ((st.valid & ZIP_STAT_SIZE) && st.size > budget) return fail("entry too large");
+    if ((st.valid & ZIP_STAT_SIZE) && st.size > budget) {
+        last_refusal_ = Refusal::TooLarge;
+        return fail("entry too large");
+    }
 
     zip_file_t* file = zip_fopen_index(archive_, i, 0);
     if (!file) return fail("entry unreadable: " + std::string(zip_strerror(archive_)));
@@ -189,14 +199,19 @@ Result<std::string> ZipReader::read(size_t index) {
     std::string out;
     if ((st.valid & ZIP_STAT_SIZE) && (st.valid & ZIP_STAT_COMP_SIZE)) {
         const uint64_t plausible = st.comp_size > budget / kMaxDeflateRatio ? budget : st.comp_size * kMaxDeflateRatio;
-        out.reserve(static_cast<size_t>(std::min({st.size, plausible, budget})));
+        // One byte past the declared size, so that the read which finds the end needs no growth.
+        out.reserve(static_cast<size_t>(std::min({st.size, plausible, budget}) + 1));
     }
     // Read to the end, so that the CRC-32 is checked, but never past the budget: the sizes in
     // the headers are not trusted.
     size_t length = 0;
     for (;;) {
         const uint64_t room = budget - length + 1;  // one byte more tells an overflow
-        const size_t want = static_cast<size_t>(std::min<uint64_t>(kReadChunk, room));
+        // Fill what is reserved before growing, so that an entry keeps its own size; in steps,
+        // so that a header overstating it does not make every reserved page touched.
+        const size_t spare = out.capacity() > length ? out.capacity() - length : 0;
+        const size_t step = spare > 0 ? std::min(spare, kReservedStep) : kReadChunk;
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(step, room));
         out.resize(length + want);
         const zip_int64_t got = zip_fread(file, out.data() + length, want);
         if (got < 0) {
@@ -208,12 +223,17 @@ Result<std::string> ZipReader::read(size_t index) {
         length += static_cast<size_t>(got);
         if (length > budget) {
             zip_fclose(file);
+            last_refusal_ = Refusal::TooLarge;
             return fail("entry too large");
         }
     }
     zip_fclose(file);
     out.resize(length);
+    // An entry whose header understated or left out its size grew by chunks; every entry stays
+    // in memory while its document is open, so the spare room goes back.
+    if (out.capacity() - length > length / 8 + 64) out.shrink_to_fit();
     total_read_ += length;
+    last_refusal_ = Refusal::None;
     return out;
 }
 

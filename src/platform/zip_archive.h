@@ -46,6 +46,10 @@ public:
     // The whole uncompressed entry.
     Result<std::string> read(size_t index);
 
+    // Why the last read failed, for the readers' own messages.
+    enum class Refusal : uint8_t { None, TooLarge, TooManyEntries, Other };
+    Refusal last_refusal() const { return last_refusal_; }
+
 private:
     ZipReader(::zip* archive, ZipLimits limits);
 
@@ -53,6 +57,7 @@ private:
     ZipLimits limits_;
     uint64_t total_read_ = 0;
     std::vector<std::string> names_;
+    Refusal last_refusal_ = Refusal::None;
 };
 
 // Builds an archive in memory. Every entry is Deflate at level 6, dated 1980-01-01 00:00:00,

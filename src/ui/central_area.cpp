@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "app/file_paths.h"
+#include "app/file_roads.h"
 #include "app/ui_fonts.h"
 #include "editor/page_editor.h"
 #include "gui/glyph_atlas.h"
@@ -147,6 +148,10 @@ std::optional<Command> show_start_page(const std::vector<std::string>& recent_fi
 void show_central_area(App& app, ShellContext& context, std::vector<Command>& commands) {
     if (Doc* doc = app.active_doc()) {
         show_document(app, context, *doc);
+        if (doc->first_layout_failed) {
+            drop_tab_without_layout(app, app.active);
+            context.request_repaint_after(0.0);
+        }
         return;
     }
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));

@@ -118,6 +118,28 @@ std::optional<CowText> xml_attr(std::string_view attributes, std::string_view na
     }
 }
 
+bool is_attribute_list(std::string_view attributes) {
+    size_t pos = 0;
+    for (;;) {
+        const size_t name_start = skip_white_space(attributes, pos);
+        if (name_start == attributes.size()) return true;
+        if (name_start == pos) return false;  // a name glued to the previous value
+        size_t name_end = name_start;
+        while (name_end < attributes.size() && !xml_white_space_at(attributes, name_end) &&
+               std::string_view("=\"'<>/&").find(attributes[name_end]) == std::string_view::npos)
+            ++name_end;
+        if (name_end == name_start) return false;
+        const size_t eq = skip_white_space(attributes, name_end);
+        if (eq >= attributes.size() || attributes[eq] != '=') return false;
+        const size_t open = skip_white_space(attributes, eq + 1);
+        if (open >= attributes.size() || (attributes[open] != '"' && attributes[open] != '\'')) return false;
+        const size_t close = attributes.find(attributes[open], open + 1);
+        if (close == std::string_view::npos) return false;
+        if (attributes.substr(open + 1, close - open - 1).find('<') != std::string_view::npos) return false;
+        pos = close + 1;
+    }
+}
+
 std::optional<uint8_t> attr_u8(std::string_view attributes, std::string_view name) {
     return typed_attr<uint8_t>(attributes, name);
 }

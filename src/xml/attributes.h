@@ -12,6 +12,11 @@ namespace quorvel {
 // A view into `attributes` unless the value held a reference.
 std::optional<CowText> xml_attr(std::string_view attributes, std::string_view name);
 
+// Whether the raw text is a plain list of attributes, each after white space, as name="value"
+// or name='value' (white space allowed around '='), with no '<' in a value, so that it reads
+// back as the same attributes wherever it is written into a start tag. Empty text is one.
+bool is_attribute_list(std::string_view attributes);
+
 // Decimal values, trimmed, with an optional '+' ('-' too for attr_i32); out of range is absent.
 std::optional<uint8_t> attr_u8(std::string_view attributes, std::string_view name);
 std::optional<uint16_t> attr_u16(std::string_view attributes, std::string_view name);

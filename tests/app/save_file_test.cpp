@@ -3,7 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -31,6 +35,23 @@ DocContent text_document(std::string_view text) {
 }
 
 std::string temporary_of(const fs::path& target) { return target.string() + ".quorvel-tmp"; }
+
+// Every temporary file of a save beside target, whatever its unique part.
+std::vector<std::string> temporaries_of(const fs::path& target) {
+    std::vector<std::string> found;
+    const std::string prefix = target.filename().string() + ".quorvel-tmp";
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(target.parent_path(), ec))
+        if (e.path().filename().string().starts_with(prefix)) found.push_back(e.path().filename().string());
+    return found;
+}
+
+void make_old(const fs::path& p, std::chrono::hours age) {
+    struct stat info {};
+    ASSERT_EQ(::lstat(p.c_str(), &info), 0);
+    const timespec times[2] = {{::time(nullptr) - age.count() * 3600, 0}, {::time(nullptr) - age.count() * 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
 
 fs::perms permissions_of(const fs::path& p) { return fs::status(p).permissions() & fs::perms::mask; }
 
@@ -64,6 +85,7 @@ TEST(ReplacingWrite, CreatesAndReplacesWithoutLeavingTheTemporaryFile) {
     ASSERT_TRUE(write_file_replacing(target.string(), ""));
     EXPECT_EQ(read_file(target), "");
     EXPECT_FALSE(fs::exists(temporary_of(target)));
+    EXPECT_TRUE(temporaries_of(target).empty());
 }
 
 TEST(ReplacingWrite, KeepsTheOldFilesPermissionBits) {
@@ -84,9 +106,65 @@ TEST(ReplacingWrite, ALeftoverTemporaryFileIsReplaced) {
     const fs::path target = dir / "report.docx";
     write_file(target, "old");
     write_file(temporary_of(target), "leftover of a crashed save, much longer than the new text");
+    write_file(temporary_of(target) + "-Ab3", "leftover of a crashed save under a unique name");
+    make_old(temporary_of(target), std::chrono::hours(25));
+    make_old(temporary_of(target) + "-Ab3", std::chrono::hours(48));
     ASSERT_TRUE(write_file_replacing(target.string(), "new"));
     EXPECT_EQ(read_file(target), "new");
     EXPECT_FALSE(fs::exists(temporary_of(target)));
+    EXPECT_TRUE(temporaries_of(target).empty());
+}
+
+// Two saves of one file at once (two runs of the program): each writes its own temporary file,
+// so whichever reports success last is what the file holds, and neither removes the other's.
+TEST(ReplacingWrite, OverlappingWritesNeverReportBytesThatWereLost) {
+    const WriteStep pauses[] = {WriteStep::RemoveLeftover, WriteStep::Create, WriteStep::Write,
+                                WriteStep::Sync,           WriteStep::Close,  WriteStep::Rename};
+    for (WriteStep pause : pauses) {
+        TempDir dir;
+        const fs::path target = dir / "shared.docx";
+        write_file(target, "old");
+        bool second_saved = false;
+        // The first write stops at one step while the second runs from start to end.
+        auto first = write_file_replacing(target.string(), "first writer", [&](WriteStep step) {
+            if (step == pause) second_saved = write_file_replacing(target.string(), "second writer").has_value();
+            return 0;
+        });
+        ASSERT_TRUE(second_saved) << static_cast<int>(pause);
+        ASSERT_TRUE(first) << static_cast<int>(pause) << ": " << first.error().message();
+        EXPECT_EQ(read_file(target), "first writer") << static_cast<int>(pause);
+        EXPECT_TRUE(temporaries_of(target).empty()) << static_cast<int>(pause);
+    }
+    {
+        // The second stops just before its rename while the first finishes: the second is last.
+        TempDir dir;
+        const fs::path target = dir / "shared.docx";
+        bool first_saved = false;
+        auto second = write_file_replacing(target.string(), "second writer", [&](WriteStep step) {
+            if (step == WriteStep::Rename) first_saved = write_file_replacing(target.string(), "first writer").has_value();
+            return 0;
+        });
+        ASSERT_TRUE(first_saved);
+        ASSERT_TRUE(second);
+        EXPECT_EQ(read_file(target), "second writer");
+        EXPECT_TRUE(temporaries_of(target).empty());
+    }
+}
+
+TEST(ReplacingWrite, AnotherWritersFreshTemporaryFileAndFoldersStay) {
+    TempDir dir;
+    const fs::path target = dir / "doc.docx";
+    write_file(temporary_of(target) + "-busy", "another save at work");
+    fs::create_directory(temporary_of(target));  // a folder in the way of the old fixed name
+    fs::create_directory(temporary_of(target) + "-dir");
+    make_old(temporary_of(target) + "-dir", std::chrono::hours(48));
+    ASSERT_TRUE(write_file_replacing(target.string(), "saved"));
+    EXPECT_EQ(read_file(target), "saved");
+    EXPECT_EQ(read_file(temporary_of(target) + "-busy"), "another save at work");
+    EXPECT_TRUE(fs::is_directory(temporary_of(target)));
+    EXPECT_TRUE(fs::is_directory(temporary_of(target) + "-dir"));
+    // A folder of another document's leftovers is never looked at.
+    EXPECT_EQ(temporaries_of(target).size(), 3u);
 }
 
 TEST(ReplacingWrite, ALinkPlantedAsTheTemporaryNameIsNotFollowed) {
@@ -117,6 +195,7 @@ TEST(ReplacingWrite, SavingThroughALinkReplacesItsTarget) {
     EXPECT_EQ(read_file(real), "new");
     EXPECT_EQ(permissions_of(real), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_FALSE(fs::exists(temporary_of(real)));
+    EXPECT_TRUE(temporaries_of(real).empty());
     EXPECT_FALSE(fs::exists(temporary_of(dir / "links" / "relative.txt")));
 }
 
@@ -143,6 +222,7 @@ TEST(ReplacingWrite, AFailureAtAnyStepKeepsTheOldFileAndRemovesTheTemporaryFile)
         EXPECT_EQ(written.error(), std::errc::io_error);
         EXPECT_EQ(read_file(target), "old contents") << static_cast<int>(failing);
         EXPECT_FALSE(fs::exists(temporary_of(target))) << static_cast<int>(failing);
+        EXPECT_TRUE(temporaries_of(target).empty()) << static_cast<int>(failing);
     }
 }
 
@@ -155,6 +235,7 @@ TEST(ReplacingWrite, AFailedFolderSyncIsReportedAfterTheFileIsInPlace) {
     ASSERT_FALSE(written);
     EXPECT_EQ(read_file(target), "new");
     EXPECT_FALSE(fs::exists(temporary_of(target)));
+    EXPECT_TRUE(temporaries_of(target).empty());
 }
 
 TEST(ReplacingWrite, AFolderInTheWayOfTheTargetKeepsItAndCleansUp) {
@@ -166,6 +247,7 @@ TEST(ReplacingWrite, AFolderInTheWayOfTheTargetKeepsItAndCleansUp) {
     ASSERT_FALSE(written);
     EXPECT_EQ(read_file(target / "inside"), "kept");
     EXPECT_FALSE(fs::exists(temporary_of(target)));
+    EXPECT_TRUE(temporaries_of(target).empty());
 }
 
 TEST(SaveToPath, WordAndTextSuccessMessages) {
@@ -230,6 +312,7 @@ TEST(SaveToPath, AccessDeniedKeepsTheOldFileAndAddsTheHint) {
     }
     EXPECT_EQ(read_file(target), "old");
     EXPECT_FALSE(fs::exists(temporary_of(target)));
+    EXPECT_TRUE(temporaries_of(target).empty());
 }
 
 TEST(SaveToPath, AReadOnlyFileIsRefusedAndKept) {
@@ -250,6 +333,7 @@ TEST(SaveToPath, AReadOnlyFileIsRefusedAndKept) {
     EXPECT_EQ(read_file(target), "old");
     EXPECT_EQ(permissions_of(target), read_only);
     EXPECT_FALSE(fs::exists(temporary_of(target)));
+    EXPECT_TRUE(temporaries_of(target).empty());
     // Any write bit lets the save through as before.
     fs::permissions(target, read_only | fs::perms::owner_write);
     EXPECT_TRUE(save_content_to_path(text_document("new"), target.string(), true).saved);

@@ -1,6 +1,10 @@
 #include "app/settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <ctime>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +123,38 @@ TEST_F(SettingsFiles, RecentFilesLoadAnyNumberAndAddKeepsTen) {
     EXPECT_EQ(list.front(), "/d/new");
     EXPECT_EQ(list.back(), "/d/8");
     EXPECT_EQ(load_recent_files(), list);
+}
+
+// Killed runs leave their temporary files; those a day old go with the next write, newer ones
+// may be another run's write in progress and stay.
+TEST_F(SettingsFiles, StaleTemporaryFilesOfKilledRunsAreRemoved) {
+    fs::create_directories(recent.parent_path());
+    struct Leftover {
+        std::string name;
+        int hours_old;
+        bool stays;
+    };
+    const Leftover leftovers[] = {
+        {"terakhir.json.tmp-4242", 30, false},
+        {"terakhir.json.tmp-Xy12ab", 25, false},
+        {"terakhir.json.tmp-777", 1, true},
+        {"settings.json.tmp-99", 30, false},
+        {"other.json.tmp-1", 30, true},
+    };
+    for (const Leftover& l : leftovers) {
+        const fs::path p = recent.parent_path() / l.name;
+        write_file(p, "[]");
+        const time_t when = ::time(nullptr) - l.hours_old * 3600;
+        const timespec times[2] = {{when, 0}, {when, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+    }
+    std::vector<std::string> list;
+    add_recent_file(list, "/d/a");
+    save_language(Language::English);
+    for (const Leftover& l : leftovers) EXPECT_EQ(fs::exists(recent.parent_path() / l.name), l.stays) << l.name;
+    EXPECT_EQ(load_recent_files(), std::vector<std::string>{"/d/a"});
+    for (const std::string& name : folder_entries())
+        EXPECT_FALSE(name.starts_with("terakhir.json.tmp-") && name != "terakhir.json.tmp-777") << name;
 }
 
 TEST_F(SettingsFiles, AddingAListedPathMovesItToTheFrontInItsNewForm) {

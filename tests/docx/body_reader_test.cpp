@@ -5,6 +5,7 @@
 #include "docx/objects_reader.h"
 #include "docx/tables_reader.h"
 #include "docx_read_helpers.h"
+#include "test_language.h"
 
 namespace quorvel {
 namespace {
@@ -48,6 +49,33 @@ TEST(BodyReaderTest, PartWithoutParagraphs) {
     EXPECT_NE(b.content.doc_id, 0u);
     EXPECT_NE(b.content.revision, b.content.doc_id);
     EXPECT_FALSE(b.root_attributes.empty());
+}
+
+// Characters that XML cannot carry never reach the model, so that a save writes all it holds.
+TEST(BodyReaderTest, ControlCharactersFromReferencesAreDropped) {
+    Reader r;
+    const BodyReadResult b = r.body("<w:p><w:r><w:t>a&#0;b&#x1F;c&#9;d&#13;&#10;e</w:t><w:sym w:char=\"0001\"/></w:r></w:p>");
+    EXPECT_EQ(texts_of(b.content), std::vector<std::string>{"abc\tde"});
+}
+
+// The paragraphs are counted while they are read: a file past the limit is refused early.
+TEST(BodyReaderTest, MoreParagraphsThanTheLimitAreRefused) {
+    Reader r;
+    std::string body;
+    body.reserve(6 * (kMaxParagraphs + 1));
+    for (size_t i = 0; i < kMaxParagraphs; ++i) body += "<w:p/>";
+    auto at_limit = r.read(document_xml(body));
+    ASSERT_TRUE(at_limit);
+    EXPECT_EQ(at_limit->content.size(), kMaxParagraphs);
+    body += "<w:p/>";
+    for (Language language : {Language::English, Language::Indonesian}) {
+        test::LanguageScope scoped(language);
+        auto over = r.read(document_xml(body + "<w:p><w:r><w:t>never read</w:t></w:r></w:p>"));
+        ASSERT_FALSE(over);
+        EXPECT_EQ(over.error().message(), language == Language::English
+                                              ? "the document has more than 1,000,000 paragraphs"
+                                              : "dokumen berisi lebih dari 1.000.000 paragraf");
+    }
 }
 
 TEST(BodyReaderTest, TextOutsideParagraphsIsDropped) {

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "docx/open_docx.h"
+#include "docx/save_docx.h"
 #include "docx_read_helpers.h"
 
 namespace quorvel {
@@ -50,7 +51,7 @@ const std::vector<std::string>& tokens() {
         "<w:pgMar w:top=\"-2147483648\" w:left=\"99999\" w:right=\"99999\" w:header=\"4294967295\"/>"
         "<w:titlePg/></w:sectPr>",
         "&#x10FFFF;", "&#0;", "&amp", "&#xD800;", "&", "<![CDATA[ a ]]>", "<!-- c -->", "<?pi x?>",
-        "<!DOCTYPE x>", "<", ">", "\"", "'", "/>", "</", "<!--", "<![CDATA[", "\xEF\xBB\xBF", "\xC3", "\xFF",
+        "<!DOCTYPE x>", "<", ">", "\"", "'", "<a\"b:document xmlns:w=1\">", " a=\"1", "=", "/>", "</", "<!--", "<![CDATA[", "\xEF\xBB\xBF", "\xC3", "\xFF",
         "<Relationship Id=\"rId9\" Type=\"x/header\" Target=\"../../../x\"/>",
         "<Relationship Id=\"rId1\" Type=\"x/styles\" Target=\"/\"/>",
         "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"a\"><w:basedOn w:val=\"a\"/></w:style>",
@@ -141,6 +142,21 @@ void expect_consistent(const DocContent& c, const std::string& label) {
     for (const auto& o : c.objects) ASSERT_EQ(o->owner_doc_id, c.doc_id) << label;
 }
 
+std::vector<std::u32string> paragraph_texts(const DocContent& c) {
+    std::vector<std::u32string> out;
+    for (const auto& p : c.paragraphs) out.emplace_back(p->chars.begin(), p->chars.end());
+    return out;
+}
+
+// Whatever opens is saved, and the saved file opens again with the same text.
+void expect_saved_reopens(const DocContent& content, const std::string& label) {
+    Result<std::string> saved = save_docx(content);
+    ASSERT_TRUE(saved) << label << ": " << saved.error().message();
+    Result<OpenedDocx> again = open_docx(*saved);
+    ASSERT_TRUE(again) << label << ": the saved file does not open: " << again.error().message();
+    EXPECT_EQ(paragraph_texts(again->content), paragraph_texts(content)) << label;
+}
+
 // Opens the bytes; fails the test on a crash-free but slow or inconsistent result.
 void open_and_check(const std::string& bytes, const std::string& label) {
     const auto started = std::chrono::steady_clock::now();
@@ -149,6 +165,7 @@ void open_and_check(const std::string& bytes, const std::string& label) {
     EXPECT_LT(seconds, 10.0) << label;
     if (!opened) return;
     expect_consistent(opened->content, label);
+    expect_saved_reopens(opened->content, label);
     if (const auto& hf = opened->content.header_footers) {
         for (const auto& body : hf->headers)
             if (body) expect_consistent(*body, label + " header");
@@ -216,6 +233,24 @@ std::vector<std::pair<std::string, Entries>> seed_packages() {
 }
 
 bool is_markup(const std::string& name) { return name.ends_with(".xml") || name.ends_with(".rels"); }
+
+// Root elements whose kept attribute text would not read back: the saved file still opens.
+TEST(FuzzRead, BrokenRootAttributesAreNotWrittenBack) {
+    using namespace test;
+    const std::string roots[] = {
+        "<a\"b:document xmlns:w=1\">",
+        "<w:document xmlns:w=\"u\" x='1' y>",
+        "<w:document x=\"1\"y=\"2\">",
+        "<w:document =\"1\" xmlns:w=\"u\">",
+    };
+    for (const std::string& root : roots) {
+        const std::string main = root + "<w:body>" + para("kept text") + "</w:body></w:document>";
+        Result<OpenedDocx> opened = open_docx(make_zip({{"word/document.xml", main}}));
+        ASSERT_TRUE(opened) << root;
+        ASSERT_EQ(texts_of(opened->content), std::vector<std::string>{"kept text"}) << root;
+        expect_saved_reopens(opened->content, root);
+    }
+}
 
 TEST(FuzzRead, MutatedPartsOpenOrFailCleanly) {
     const auto seeds = seed_packages();

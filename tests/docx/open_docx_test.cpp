@@ -127,6 +127,39 @@ TEST(OpenDocxTest, ErrorsInBothLanguages) {
     }
 }
 
+// A main part that the archive reader refuses is named for why, not as missing.
+TEST(OpenDocxTest, AMainPartOverTheLimitsIsNamedForWhy) {
+    // The central directory claims 4 GB for the main part: refused by its declared size.
+    std::string huge = make_zip({{"word/document.xml", document_xml(para("x"))}});
+    const size_t name_at = huge.rfind("word/document.xml");
+    ASSERT_NE(name_at, std::string::npos);
+    const size_t size_at = name_at - 46 + 24;
+    for (int k = 0; k < 4; ++k) huge[size_at + k] = static_cast<char>(k == 0 ? 0x00 : 0xFF);
+    Entries many;
+    for (int k = 0; k < 10000; ++k) many.emplace_back("word/media/p" + std::to_string(k), "x");
+    many.emplace_back("word/document.xml", document_xml(para("x")));
+    const std::string past_count = make_zip(many);
+    struct Case {
+        const std::string* bytes;
+        const char* english;
+        const char* indonesian;
+    };
+    const Case cases[] = {
+        {&huge, "the text part is too large", "bagian teks terlalu besar"},
+        {&past_count, "the document has too many parts", "dokumen berisi terlalu banyak bagian"},
+    };
+    for (const Case& c : cases) {
+        auto en = open_docx(*c.bytes);
+        ASSERT_FALSE(en);
+        EXPECT_EQ(en.error().message(), c.english);
+        set_ui_language(Language::Indonesian);
+        auto id = open_docx(*c.bytes);
+        set_ui_language(Language::English);
+        ASSERT_FALSE(id);
+        EXPECT_EQ(id.error().message(), c.indonesian);
+    }
+}
+
 const char* const kHeadingStyles =
     "<w:styles><w:style w:type=\"paragraph\" w:styleId=\"H\"><w:name w:val=\"heading 1\"/></w:style></w:styles>";
 

@@ -53,6 +53,17 @@ TEST(WriteDocument, RootAttributes) {
         {R"( xmlns:w="ww")", R"( xmlns:w="ww")" + r},
         {R"( xmlns:r="rr")", R"( xmlns:r="rr")" + w},
         {"", w + r},
+        // Text that would not read back as the same attributes is dropped for the defaults.
+        {R"( xmlns:w=1")", w + r},
+        {R"( xmlns:w="ww" x="1)", w + r},
+        {R"( xmlns:w="ww"x="1")", w + r},
+        {R"( xmlns:w="ww" ="1")", w + r},
+        {R"( xmlns:w="ww" a"b="1")", w + r},
+        {R"( xmlns:w="ww" x)", w + r},
+        {R"( xmlns:w="w<w")", w + r},
+        {R"( xmlns:w="ww" /)", w + r},
+        // White space around '=' and single quotes read back the same, so they stay.
+        {" xmlns:w='ww' a = \"1\"\t\n", " xmlns:w='ww' a = \"1\"\t\n" + r},
     };
     for (const Case& c : cases) {
         DocContent content = new_document();

@@ -326,3 +326,29 @@ TEST(Zip, DamagedArchivesNeverCrash) {
         }
     }
 }
+
+// Every part of an open document stays in memory: a one-byte part must not keep a read buffer.
+TEST(Zip, ReadEntriesKeepTheirOwnSize) {
+    std::mt19937 rng(5);
+    const std::vector<std::pair<std::string, std::string>> entries = {
+        {"one", "x"},
+        {"small", std::string(100, 's')},
+        {"chunk", std::string(64 * 1024, 'c')},
+        {"odd", random_bytes(rng, 64 * 1024 + 1)},
+        {"large", std::string(3 * 1024 * 1024 + 7, 'l')},
+    };
+    const std::string deflated = write_zip(entries);
+    std::vector<RawEntry> raw;
+    for (const auto& [name, data] : entries) raw.push_back({name, data});
+    const std::string stored = build_zip(raw);
+    for (const std::string* zip : {&deflated, &stored}) {
+        auto reader = ZipReader::open(*zip);
+        ASSERT_TRUE(reader);
+        for (size_t i = 0; i < entries.size(); ++i) {
+            auto data = reader->read(i);
+            ASSERT_TRUE(data) << entries[i].first;
+            EXPECT_EQ(*data, entries[i].second) << entries[i].first;
+            EXPECT_LE(data->capacity(), std::max<size_t>(15, data->size() + data->size() / 8 + 64)) << entries[i].first;
+        }
+    }
+}

@@ -11,6 +11,7 @@
 #include "gui/font_registry.h"
 #include "gui/shell.h"
 #include "gui/texture_null.h"
+#include "layout/layout_ahead.h"
 #include "platform/picture_fixtures.h"
 #include "ui/central_area.h"
 #include "ui/frame.h"
@@ -112,6 +113,38 @@ TEST_F(HeadlessFrame, FrameTimeStampsStatusMessages) {
     EXPECT_EQ(app_->now, 42.5);
     ASSERT_TRUE(app_->status);
     EXPECT_EQ(app_->status->time, 42.5);
+}
+
+// The first layout of an opened file runs out of memory (here on the thread that makes it
+// ahead, whose fault comes out where it is taken): that open fails, the typed tab stays.
+TEST_F(HeadlessFrame, AFirstLayoutThatRunsOutOfMemoryFailsOnlyThatOpen) {
+    for (Language language : {Language::English, Language::Indonesian}) {
+        set_ui_language(language);
+        app_->tabs.clear();
+        new_untitled(*app_);
+        insert_text(app_->tabs[0].content, Position{0, 0}, "typed text", CharFormat{});
+        frame();
+        ASSERT_TRUE(app_->tabs[0].layout);
+        context_.input().dropped_files = {write("huge.txt", "many\nparagraphs")};
+        frame();
+        ASSERT_EQ(app_->tabs.size(), 2u);
+        ASSERT_EQ(app_->active, 1u);
+        auto ahead = std::make_shared<LayoutAhead>();
+        ahead->fail(std::make_exception_ptr(std::bad_alloc()));
+        app_->tabs[1].layout.reset();
+        app_->tabs[1].layout_ahead = ahead;
+        frame(2.0);
+        set_ui_language(Language::English);
+        ASSERT_EQ(app_->tabs.size(), 1u);
+        EXPECT_EQ(app_->active, 0u);
+        EXPECT_EQ(app_->tabs[0].content.para(0).size(), 10u);
+        ASSERT_TRUE(app_->status);
+        EXPECT_EQ(app_->status->text, language == Language::English ? "Could not open huge.txt: not enough memory"
+                                                                    : "Tidak bisa membuka huge.txt: memori tidak cukup");
+        // The tab left goes on being shown and laid out.
+        frame(3.0);
+        EXPECT_TRUE(app_->tabs[0].layout);
+    }
 }
 
 TEST_F(HeadlessFrame, DroppedTextOpensAndADroppedPictureGoesIntoIt) {

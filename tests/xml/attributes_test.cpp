@@ -51,6 +51,31 @@ TEST(XmlAttr, ValueIsAViewUnlessDecoded) {
     EXPECT_EQ(*b, "x<y");
 }
 
+TEST(IsAttributeList, OnlyTextThatReadsBackAsTheSameAttributes) {
+    struct Case {
+        const char* text;
+        bool list;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"  ", true},
+        {" a=\"1\"", true},
+        {" a:b='x\"y' c = \"2\" ", true},
+        {"\ta=\"&amp;>\"", true},
+        {"a=\"1\"", false},  // no white space before the name
+        {" a=\"1\"b=\"2\"", false},
+        {" a=1", false},
+        {" a=\"1", false},
+        {" a", false},
+        {" =\"1\"", false},
+        {" a\"b=\"1\"", false},
+        {" a=\"<\"", false},
+        {" a=\"1\" /", false},
+        {" a==\"1\"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(is_attribute_list(c.text), c.list) << c.text;
+}
+
 TEST(TypedAttributes, ReadWholeDecimalNumbersInRange) {
     EXPECT_EQ(attr_u16(" w:val=\" 42 \"", "val"), 42);
     EXPECT_EQ(attr_u16(" w:val=\"+7\"", "val"), 7);
