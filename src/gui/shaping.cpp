@@ -7,6 +7,7 @@
 #include <cmath>
 #include <list>
 #include <atomic>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <numeric>
@@ -791,27 +792,66 @@ GalleyRef drawable(const GalleyRef& galley) {
 
 namespace {
 
+std::atomic<unsigned> g_forced_workers{0};
+
+std::mutex g_probe_mutex;
+ShapingProbe g_probe;
+
+ShapingProbe current_probe() {
+    std::lock_guard lock(g_probe_mutex);
+    return g_probe;
+}
+
 // Runs job(index, worker) for every index on `workers` threads (the calling one among them).
+// A job's exception (an allocation that failed) stops the others from taking more and leaves
+// through the calling thread once every worker is back.
 void run_on_workers(size_t count, unsigned workers, const std::function<void(size_t, unsigned)>& job) {
+    const ShapingProbe probe = current_probe();
+    auto one = [&](size_t i, unsigned worker) {
+        if (probe) probe(i, worker);
+        job(i, worker);
+    };
     if (workers < 2) {
-        for (size_t i = 0; i < count; ++i) job(i, 0);
+        for (size_t i = 0; i < count; ++i) one(i, 0);
         return;
     }
     std::atomic<size_t> next{0};
+    std::mutex fault_mutex;
+    std::exception_ptr fault;
     auto work = [&](unsigned worker) {
-        for (size_t i = next.fetch_add(1, std::memory_order_relaxed); i < count;
-             i = next.fetch_add(1, std::memory_order_relaxed))
-            job(i, worker);
+        try {
+            for (size_t i = next.fetch_add(1, std::memory_order_relaxed); i < count;
+                 i = next.fetch_add(1, std::memory_order_relaxed))
+                one(i, worker);
+        } catch (...) {
+            next.store(count, std::memory_order_relaxed);
+            std::lock_guard lock(fault_mutex);
+            if (!fault) fault = std::current_exception();
+        }
     };
-    std::vector<std::jthread> pool;
-    pool.reserve(workers - 1);
-    for (unsigned w = 1; w < workers; ++w) pool.emplace_back(work, w);
-    work(0);
+    {
+        std::vector<std::jthread> pool;
+        try {
+            pool.reserve(workers - 1);
+            for (unsigned w = 1; w < workers; ++w) pool.emplace_back(work, w);
+        } catch (...) {  // no thread to be had: those that started and this one do the work
+        }
+        work(0);
+    }
+    if (fault) std::rethrow_exception(fault);
 }
 
 }  // namespace
 
+void force_shaping_workers(unsigned workers) { g_forced_workers.store(workers, std::memory_order_relaxed); }
+
+void set_shaping_probe(ShapingProbe probe) {
+    std::lock_guard lock(g_probe_mutex);
+    g_probe = std::move(probe);
+}
+
 unsigned shaping_workers(size_t requests, size_t text_bytes) {
+    if (const unsigned forced = g_forced_workers.load(std::memory_order_relaxed)) return forced;
     // Faces are immutable and shared; each Shaper has its own HarfBuzz buffer and the word cache
     // is locked, so requests shape independently. Small batches are not worth the threads.
     constexpr size_t kMinParallelBytes = 64 * 1024;
@@ -824,12 +864,14 @@ unsigned shaping_workers(size_t requests, size_t text_bytes) {
     return workers;
 }
 
-std::vector<GalleyRef> shape_many(std::span<const ShapeRequest> requests) {
+std::vector<GalleyRef> shape_many(std::span<const ShapeRequest> requests, unsigned workers) {
     std::vector<GalleyRef> out(requests.size());
-    size_t bytes = 0;
-    for (const ShapeRequest& r : requests) bytes += r.text.size();
-    run_on_workers(requests.size(), shaping_workers(requests.size(), bytes),
-                   [&](size_t i, unsigned) { out[i] = shape(requests[i]); });
+    if (workers == 0) {
+        size_t bytes = 0;
+        for (const ShapeRequest& r : requests) bytes += r.text.size();
+        workers = shaping_workers(requests.size(), bytes);
+    }
+    run_on_workers(requests.size(), workers, [&](size_t i, unsigned) { out[i] = shape(requests[i]); });
     return out;
 }
 

@@ -18,7 +18,6 @@ constexpr float kCellInsetPt = 5.4f;
 constexpr uint32_t kMinCellTwips = 144;
 constexpr float kMarkerGapPt = 18.0f;
 constexpr uint32_t kMinTextTwips = 1440;
-// A document with fewer paragraphs keeps every galley's glyphs and drawn glyphs.
 constexpr size_t kKeepDrawnParagraphs = 500;
 
 float twips_px(double twips, float scale) { return static_cast<float>(twips / 20.0) * scale; }
@@ -131,11 +130,6 @@ ShapeRequest shape_request(const DocContent& content, const Paragraph& p, float 
         run_start = i;
     }
     return req;
-}
-
-GalleyRef shape_paragraph(const DocContent& content, const Paragraph& p, float scale, float wrap) {
-    StyleMemo styles;
-    return shape(shape_request(content, p, scale, wrap, styles));
 }
 
 GalleyRef shape_marker(const DocContent& content, const Paragraph& p, const std::string& text, float scale,
@@ -513,6 +507,42 @@ void update_markers(const DocContent& content, float scale, GalleyCache& cache, 
     cache.memo.marker_texts = std::move(texts);
 }
 
+// A document with fewer paragraphs keeps every galley's glyphs: most paragraphs of a long one
+// are never on screen at once.
+bool keeps_drawn(size_t paragraphs) { return paragraphs < kKeepDrawnParagraphs; }
+
+bool stored_drawn(const Galley& g) { return g.source == nullptr; }
+
+// Cache entries made by a layout that still need their galleys, with their paragraphs.
+struct MissingGalleys {
+    std::vector<GalleyCacheEntry*> entries;
+    std::vector<size_t> paragraphs;
+    size_t chars = 0;
+
+    void add(GalleyCacheEntry* entry, size_t paragraph, size_t size) {
+        entries.push_back(entry);
+        paragraphs.push_back(paragraph);
+        chars += size;
+    }
+};
+
+// Shapes the missing galleys together, on worker threads when there are many (each making its
+// requests), so a full layout and a relayout of many paragraphs store the same galleys.
+void shape_missing(const DocContent& content, const PageFrame& frame, const std::vector<ParaShape>& shapes,
+                   bool keep_drawn, MissingGalleys& missing) {
+    const size_t count = missing.entries.size();
+    if (count == 0) return;
+    const unsigned workers = shaping_workers(count, missing.chars);
+    std::vector<StyleMemo> styles(workers);
+    std::vector<GalleyRef> shaped = shape_made(count, workers, [&](size_t k, unsigned worker) {
+        const size_t i = missing.paragraphs[k];
+        ShapeRequest request = shape_request(content, content.para(i), frame.scale, shapes[i].wrap, styles[worker]);
+        request.keep_drawn = keep_drawn;
+        return request;
+    });
+    for (size_t k = 0; k < count; ++k) missing.entries[k]->galley = std::move(shaped[k]);
+}
+
 bool same_objects(const std::vector<ObjectRef>& a, const std::vector<ObjectRef>& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
@@ -522,7 +552,8 @@ bool same_objects(const std::vector<ObjectRef>& a, const std::vector<ObjectRef>&
 
 // The layout is the one the memo describes, made from the same page, tables and objects.
 bool can_resume(const DocContent& content, uint32_t zoom_bits, const LayoutMemo& memo, const DocLayout& out) {
-    if (!memo.valid || memo.revision != out.revision || memo.zoom_bits != bits(out.zoom) || memo.zoom_bits != zoom_bits)
+    if (!memo.valid || memo.revision != out.revision || memo.zoom_bits != bits(out.zoom) || memo.zoom_bits != zoom_bits ||
+        memo.keep_drawn != keeps_drawn(content.paragraphs.size()))
         return false;
     const size_t n = memo.paras.size();
     if (n == 0 || out.galleys.size() + 1 != n || out.markers.size() + 1 != n || out.para_first_line.size() != n ||
@@ -539,6 +570,7 @@ void remember_sources(const DocContent& content, uint32_t zoom_bits, LayoutMemo&
     memo.tables = content.tables;
     memo.objects = content.objects;
     memo.zoom_bits = zoom_bits;
+    memo.keep_drawn = keeps_drawn(content.paragraphs.size());
 }
 
 void finish(const DocContent& content, float zoom, const PageFrame& frame, GalleyCache& cache, DocLayout& out) {
@@ -554,25 +586,22 @@ void finish(const DocContent& content, float zoom, const PageFrame& frame, Galle
 void layout_full(const DocContent& content, float zoom, const PageFrame& frame, const std::vector<ParaShape>& shapes,
                  const std::vector<uint32_t>& default_grid, GalleyCache& cache, DocLayout& out) {
     const size_t n = content.paragraphs.size();
+    cache.memo.valid = false;  // until the layout below is whole
     const uint64_t stamp = ++cache.stamp;
     const uint32_t zoom_bits = bits(zoom);
+    const bool keep_drawn = keeps_drawn(n);
     size_t used = 0;
     size_t total_rows = 0;
-    // New paragraphs are shaped together (on worker threads when there are many, each making
-    // its requests), then every paragraph takes its galley in order.
     std::vector<GalleyCacheEntry*> entries(n);
-    std::vector<GalleyCacheEntry*> missing;
-    std::vector<size_t> missing_paragraphs;
-    size_t missing_chars = 0;
+    MissingGalleys missing;
     for (size_t i = 0; i < n; ++i) {
         const Paragraph& p = content.para(i);
         const GalleyKey key{p.para_id, zoom_bits, bits(shapes[i].wrap)};
-        auto [it, inserted] = cache.entries.try_emplace(key);
-        if (inserted) {
-            missing.push_back(&it->second);
-            missing_paragraphs.push_back(i);
-            missing_chars += p.size();
-        }
+        auto it = cache.entries.try_emplace(key).first;
+        // A galley kept from a layout of the other rule (the document crossed the length that
+        // decides whether glyphs are kept) is shaped again, as an empty cache would shape it.
+        if (it->second.stamp != stamp && (!it->second.galley || stored_drawn(*it->second.galley) != keep_drawn))
+            missing.add(&it->second, i, p.size());
         if (it->second.stamp != stamp) {
             ++used;
             it->second.stamp = stamp;
@@ -581,17 +610,7 @@ void layout_full(const DocContent& content, float zoom, const PageFrame& frame, 
         ++it->second.uses;
         entries[i] = &it->second;
     }
-    const unsigned workers = shaping_workers(missing.size(), missing_chars);
-    std::vector<StyleMemo> styles(workers);
-    // Most paragraphs of a long document are never on screen at once.
-    const bool keep_drawn = n < kKeepDrawnParagraphs;
-    std::vector<GalleyRef> shaped = shape_made(missing.size(), workers, [&](size_t k, unsigned worker) {
-        const size_t i = missing_paragraphs[k];
-        ShapeRequest request = shape_request(content, content.para(i), frame.scale, shapes[i].wrap, styles[worker]);
-        request.keep_drawn = keep_drawn;
-        return request;
-    });
-    for (size_t k = 0; k < missing.size(); ++k) missing[k]->galley = std::move(shaped[k]);
+    shape_missing(content, frame, shapes, keep_drawn, missing);
     out.galleys.clear();
     out.galleys.reserve(n);
     for (size_t i = 0; i < n; ++i) {
@@ -674,18 +693,31 @@ void relayout_document(const DocContent& content, float zoom, GalleyCache& cache
     const size_t old_end = old_n - suffix;
     const int64_t delta = static_cast<int64_t>(n) - static_cast<int64_t>(old_n);
 
+    // When the changed paragraphs outnumber the document, visiting the old ones to let them go
+    // costs more than sweeping the cache once.
+    if ((new_end - first) + (old_end - first) > n) {
+        layout_full(content, zoom, frame, shapes, default_grid, cache, out);
+        return;
+    }
+    memo.valid = false;  // until the layout below is whole
+
     // Galleys: take those of the new paragraphs, then let go of the old ones'.
     ++cache.stamp;
-    std::vector<GalleyRef> fresh;
-    fresh.reserve(new_end - first);
+    std::vector<GalleyCacheEntry*> taken;
+    taken.reserve(new_end - first);
+    MissingGalleys missing;
     for (size_t i = first; i < new_end; ++i) {
         const Paragraph& p = content.para(i);
         const GalleyKey key{p.para_id, zoom_bits, bits(shapes[i].wrap)};
-        auto [it, inserted] = cache.entries.try_emplace(key);
-        if (inserted) it->second.galley = shape_paragraph(content, p, frame.scale, shapes[i].wrap);
-        ++it->second.uses;
-        fresh.push_back(it->second.galley);
+        GalleyCacheEntry& entry = cache.entries.try_emplace(key).first->second;
+        if (!entry.galley && entry.uses == 0) missing.add(&entry, i, p.size());
+        ++entry.uses;
+        taken.push_back(&entry);
     }
+    shape_missing(content, frame, shapes, memo.keep_drawn, missing);
+    std::vector<GalleyRef> fresh;
+    fresh.reserve(taken.size());
+    for (GalleyCacheEntry* entry : taken) fresh.push_back(entry->galley);
     for (size_t j = first; j < old_end; ++j) {
         const GalleyKey key{memo.paras[j].para_id, zoom_bits, bits(memo.paras[j].wrap)};
         auto it = cache.entries.find(key);
