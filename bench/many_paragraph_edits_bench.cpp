@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <functional>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -56,6 +57,18 @@ double trimmed_resident_mb() {
     return resident_mb();
 }
 
+// Megabytes of the text of paragraphs the edit made: while the undo step keeps the old text,
+// the document's text is held twice whatever the layout does.
+double new_text_mb(const DocContent& before, const DocContent& after) {
+    std::unordered_set<const Paragraph*> old;
+    for (const ParagraphRef& p : before.paragraphs) old.insert(p.get());
+    double bytes = 0;
+    for (const ParagraphRef& p : after.paragraphs)
+        if (!old.contains(p.get()))
+            bytes += static_cast<double>(p->chars.capacity() * sizeof(char32_t) + p->formats.capacity() * sizeof(CharFormat));
+    return bytes / (1024.0 * 1024.0);
+}
+
 // A tab opened on the content and laid out, as after opening the file.
 Doc opened(const DocContent& content) {
     static bool fonts = false;
@@ -69,7 +82,7 @@ Doc opened(const DocContent& content) {
 // Times `edit` and the relayout after it; `prepare` runs untimed on the freshly opened tab.
 void run_edit(benchmark::State& state, const DocContent& content, const std::function<void(Doc&)>& prepare,
               const std::function<void(Doc&)>& edit, const char* target) {
-    double fresh_mb = 0, after_mb = 0;
+    double fresh_mb = 0, after_mb = 0, text_mb = 0;
     uint64_t pages = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -86,6 +99,7 @@ void run_edit(benchmark::State& state, const DocContent& content, const std::fun
         benchmark::DoNotOptimize(doc->layout);
         state.PauseTiming();
         after_mb = trimmed_resident_mb();
+        text_mb = new_text_mb(content, doc->content);
         pages = doc->layout->page_count;
         doc.reset();
         state.ResumeTiming();
@@ -93,8 +107,11 @@ void run_edit(benchmark::State& state, const DocContent& content, const std::fun
     state.counters["pages"] = static_cast<double>(pages);
     state.counters["fresh_MB"] = fresh_mb;
     state.counters["after_MB"] = after_mb;
-    state.SetLabel(fmt::format("{}; RSS {:.0f} MB after it, {:.0f} MB after a fresh open ({:+.1f} %, target within 10 %)",
-                               target, after_mb, fresh_mb, (after_mb / fresh_mb - 1.0) * 100.0));
+    state.counters["new_text_MB"] = text_mb;
+    state.SetLabel(fmt::format("{}; RSS {:.0f} MB after it, {:.0f} MB after a fresh open ({:+.1f} %; {:+.1f} % beside the "
+                               "{:.0f} MB of new paragraphs' text), target within 10 %",
+                               target, after_mb, fresh_mb, (after_mb / fresh_mb - 1.0) * 100.0,
+                               ((after_mb - text_mb) / fresh_mb - 1.0) * 100.0, text_mb));
 }
 
 void select_all_and_delete(Doc& doc) {
