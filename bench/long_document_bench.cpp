@@ -4,10 +4,13 @@
 //   long_document_bench --benchmark_filter=PeakMemory
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
 
 #include <fmt/format.h>
 
@@ -150,6 +153,68 @@ void BM_DeflateDocumentXml(benchmark::State& state) {
     state.counters["deflated"] = static_cast<double>(out);
 }
 BENCHMARK(BM_DeflateDocumentXml)->ArgsProduct({{1000, 10000}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// An archive of one entry, written by the writer as a save writes it.
+std::string archive_of(ZipWriter zip, const std::string& name, const std::string& bytes) {
+    (void)zip.add(name, bytes);
+    return zip.finish().value_or("");
+}
+
+double milliseconds_of(const std::function<void()>& f, int times) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < times; ++i) f();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / times;
+}
+
+// An entry written the way a save writes it, beside the one-thread road: the main part on one
+// allowed CPU (as under taskset -c 0 or a container's quota), and pictures (range 0: 1) that
+// zlib stores, known by name (range 1: 0) or by their first block (1).
+void deflate_beside_one_thread(benchmark::State& state, const std::string& name, const std::string& bytes,
+                               unsigned cpus, const char* what) {
+    cpu_set_t saved;
+    CPU_ZERO(&saved);
+    sched_getaffinity(0, sizeof(saved), &saved);
+    if (cpus == 1) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &saved)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        sched_setaffinity(0, sizeof(one), &one);
+    }
+    std::string written;
+    for (auto _ : state) {
+        written = archive_of(ZipWriter(), name, bytes);
+        benchmark::DoNotOptimize(written);
+    }
+    const double one_thread = milliseconds_of([&] { benchmark::DoNotOptimize(archive_of(ZipWriter(SIZE_MAX), name, bytes)); }, 3);
+    const double ours = milliseconds_of([&] { benchmark::DoNotOptimize(archive_of(ZipWriter(), name, bytes)); }, 3);
+    sched_setaffinity(0, sizeof(saved), &saved);
+    const bool same = written == archive_of(ZipWriter(SIZE_MAX), name, bytes);
+    state.SetLabel(fmt::format("{}: {:.1f} ms, one-thread road {:.1f} ms ({:+.0f} %), target: never slower; {}", what,
+                               ours, one_thread, (ours / one_thread - 1.0) * 100.0,
+                               same ? "same bytes" : "DIFFERENT BYTES"));
+}
+
+void BM_DeflateOneCpu(benchmark::State& state) {
+    const std::string& bytes = saved(10000);
+    auto zip = ZipReader::open(std::string_view(bytes));
+    const std::string xml = *zip->read(*zip->find("word/document.xml"));
+    deflate_beside_one_thread(state, "word/document.xml", xml, 1, "document.xml on one CPU");
+}
+BENCHMARK(BM_DeflateOneCpu)->Unit(benchmark::kMillisecond);
+
+void BM_DeflatePicture(benchmark::State& state) {
+    std::mt19937 rng(5);
+    std::string noise(4 << 20, '\0');
+    for (char& c : noise) c = static_cast<char>(rng());
+    const bool by_name = state.range(0) == 0;
+    deflate_beside_one_thread(state, by_name ? "word/media/image1.jpeg" : "word/media/image1.tif", noise, 0,
+                              by_name ? "4 MB picture known by name" : "4 MB picture known by its first block");
+}
+BENCHMARK(BM_DeflatePicture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 double resident_mb() {
     std::ifstream statm("/proc/self/statm");

@@ -118,10 +118,18 @@ GalleyRef shape(const ShapeRequest& request);
 GalleyRef shape(ShapeRequest&& request);
 GalleyRef shape(const FontRegistry& registry, const ShapeRequest& request);
 // Shapes many requests with the global registry, on a pool of worker threads when the work is
-// large enough; the results are in request order and equal shape()'s.
-std::vector<GalleyRef> shape_many(std::span<const ShapeRequest> requests);
+// large enough (or on `workers` threads when it is given); the results are in request order and
+// equal shape()'s. An exception thrown on a worker leaves through the caller.
+std::vector<GalleyRef> shape_many(std::span<const ShapeRequest> requests, unsigned workers = 0);
 // How many threads shape_many takes for that many requests of that much text (1: the caller's).
 unsigned shaping_workers(size_t requests, size_t text_bytes);
+// From now on every batch takes this many threads whatever its size, so the parallel road runs
+// on any machine; 0 gives the choice back to shaping_workers.
+void force_shaping_workers(unsigned workers);
+// Called before each request of a batch on the thread that shapes it (index, worker); tests make
+// a worker fail with it. None by default.
+using ShapingProbe = std::function<void(size_t index, unsigned worker)>;
+void set_shaping_probe(ShapingProbe probe);
 // Makes each request on the thread that shapes it: make(index, worker), with worker below
 // `workers`, so each thread can keep helpers of its own. Results in index order, equal to
 // shape(make(index)).

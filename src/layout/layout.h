@@ -132,6 +132,7 @@ struct LayoutMemo {
     bool valid = false;
     uint64_t revision = 0;
     uint32_t zoom_bits = 0;
+    bool keep_drawn = true;  // whether its galleys keep their glyphs
     PageSetup page_setup;
     std::map<uint32_t, TableInfo> tables;
     std::vector<ObjectRef> objects;

@@ -10,6 +10,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "core/ascii.h"
+#include "platform/usable_cpus.h"
+
 namespace quorvel::deflate {
 namespace {
 
@@ -744,12 +747,36 @@ std::string serial_level6(std::string_view input) {
     return ret == Z_STREAM_END ? out : std::string();
 }
 
+bool compressed_picture_name(std::string_view name) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || name.size() - dot > 6) return false;
+    const std::string ext = ascii_lower(name.substr(dot + 1));
+    // Formats whose bytes are compressed already; BMP, TIFF and metafiles often deflate well.
+    static constexpr std::string_view kCompressed[] = {"png", "jpg", "jpeg", "jpe", "jfif", "gif",
+                                                       "webp", "wdp", "hdp", "emz", "wmz"};
+    return std::find(std::begin(kCompressed), std::end(kCompressed), ext) != std::end(kCompressed);
+}
+
+bool stores_first_block(std::string_view input) {
+    const std::string probe = serial_level6(input.substr(0, std::min(input.size(), kProbeBytes)));
+    const auto blocks = read_blocks(probe);
+    if (!blocks) return false;  // the parallel road finds out for itself
+    for (const Block& b : *blocks)
+        if (b.type == 0 && b.stored_bytes > 0) return true;
+    return false;
+}
+
 Result parallel_level6(std::string_view input, const Options& options) {
     Result result;
     const size_t n = input.size();
-    unsigned threads = options.threads ? options.threads : std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+    // On one CPU the segments would only take turns, and their joins cost more than they save.
+    unsigned threads = options.threads ? options.threads : std::min(8u, usable_cpus());
     if (n < options.min_size || n > UINT32_MAX || threads < 2) {
         result.road = Road::too_small;
+        return result;
+    }
+    if (options.probe && stores_first_block(input)) {
+        result.road = Road::stored;
         return result;
     }
     const size_t overlap = std::max(options.overlap, kEndEffect * 2);

@@ -56,7 +56,8 @@ struct Options {
     size_t min_size = size_t{1} << 20;  // smaller inputs go the old way
     size_t segment = 0;                 // bytes per segment, a multiple of 32768; 0 picks one
     size_t overlap = 32768;             // bytes each segment's parse runs into the next
-    unsigned threads = 0;               // 0: what the machine has, at most 8
+    unsigned threads = 0;               // 0: the CPUs the process may use, at most 8
+    bool probe = true;                  // first ask whether zlib stores the input's first bytes
 };
 
 struct Result {
@@ -66,5 +67,13 @@ struct Result {
 };
 
 Result parallel_level6(std::string_view input, const Options& options = {});
+
+// Whether zlib stores a block of the input's first kProbeBytes: bytes already compressed (a
+// picture), which the parallel road would deflate on every thread only to find them stored.
+inline constexpr size_t kProbeBytes = 64 * 1024;
+bool stores_first_block(std::string_view input);
+
+// Names of entries that are compressed pictures, whose bytes zlib stores.
+bool compressed_picture_name(std::string_view name);
 
 }  // namespace quorvel::deflate

@@ -85,8 +85,9 @@ zip_int64_t compressed_source(void* user, void* data, zip_uint64_t len, zip_sour
 }
 
 // The entry's bytes already compressed, when the parallel road gives zlib's bytes for them.
-zip_source_t* precompressed(zip_t* archive, const std::string& bytes, size_t from) {
-    if (bytes.size() < from) return nullptr;
+// A picture's bytes are stored by zlib, so they go the one-thread way without the attempt.
+zip_source_t* precompressed(zip_t* archive, std::string_view name, const std::string& bytes, size_t from) {
+    if (bytes.size() < from || deflate::compressed_picture_name(name)) return nullptr;
     deflate::Options options;
     options.min_size = from;
     deflate::Result r;
@@ -291,7 +292,7 @@ Result<void> ZipWriter::add(std::string_view name, std::shared_ptr<const std::st
     if (!archive_) return fail("the ZIP archive is already finished");
     const std::string entry_name(name);
     if (entry_name.find('\0') != std::string::npos) return fail("invalid entry name");
-    zip_source_t* source = bytes ? precompressed(archive_, *bytes, parallel_from_) : nullptr;
+    zip_source_t* source = bytes ? precompressed(archive_, entry_name, *bytes, parallel_from_) : nullptr;
     const bool reads_bytes = !source;  // at finish, so they are held till then
     if (!source) {
         source = bytes ? zip_source_buffer(archive_, bytes->data(), bytes->size(), 0)

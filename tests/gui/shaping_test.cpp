@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <stdexcept>
+#include <thread>
 
 #include "core/utf8.h"
 #include "gui/font_test_files.h"
@@ -365,30 +368,34 @@ TEST(ShapeMany, WorkerThreadsGiveTheGalleysOfShapingOneByOne) {
         r.justify = i % 3 == 0;
         requests.push_back(std::move(r));
     }
-    clear_shaping_cache();
-    const std::vector<GalleyRef> many = shape_many(requests);
-    ASSERT_EQ(many.size(), requests.size());
-    for (size_t i = 0; i < requests.size(); ++i) {
-        const GalleyRef one = shape(requests[i]);
-        const Galley& a = *many[i];
-        const Galley& b = *one;
-        ASSERT_EQ(a.rows.size(), b.rows.size()) << i;
-        for (size_t r = 0; r < a.rows.size(); ++r) {
-            EXPECT_EQ(a.rows[r].glyph_count, b.rows[r].glyph_count) << i;
-            EXPECT_EQ(a.rows[r].bottom, b.rows[r].bottom) << i;
+    // As many threads as the machine gives, and forced counts, so the pool runs on any machine.
+    for (unsigned workers : {0u, 2u, 5u}) {
+        SCOPED_TRACE("workers " + std::to_string(workers));
+        clear_shaping_cache();
+        const std::vector<GalleyRef> many = shape_many(requests, workers);
+        ASSERT_EQ(many.size(), requests.size());
+        for (size_t i = 0; i < requests.size(); ++i) {
+            const GalleyRef one = shape(requests[i]);
+            const Galley& a = *many[i];
+            const Galley& b = *one;
+            ASSERT_EQ(a.rows.size(), b.rows.size()) << i;
+            for (size_t r = 0; r < a.rows.size(); ++r) {
+                EXPECT_EQ(a.rows[r].glyph_count, b.rows[r].glyph_count) << i;
+                EXPECT_EQ(a.rows[r].bottom, b.rows[r].bottom) << i;
+            }
+            ASSERT_EQ(a.glyphs.size(), b.glyphs.size()) << i;
+            for (size_t k = 0; k < a.glyphs.size(); ++k) {
+                EXPECT_EQ(a.glyphs[k].chr, b.glyphs[k].chr) << i;
+                EXPECT_EQ(a.glyphs[k].x, b.glyphs[k].x) << i;
+                EXPECT_EQ(a.glyphs[k].face, b.glyphs[k].face) << i;
+            }
+            ASSERT_EQ(a.drawn.size(), b.drawn.size()) << i;
+            for (size_t k = 0; k < a.drawn.size(); ++k) {
+                EXPECT_EQ(a.drawn[k].glyph_id, b.drawn[k].glyph_id) << i;
+                EXPECT_EQ(a.drawn[k].x, b.drawn[k].x) << i;
+            }
+            EXPECT_EQ(a.faces, b.faces) << i;
         }
-        ASSERT_EQ(a.glyphs.size(), b.glyphs.size()) << i;
-        for (size_t k = 0; k < a.glyphs.size(); ++k) {
-            EXPECT_EQ(a.glyphs[k].chr, b.glyphs[k].chr) << i;
-            EXPECT_EQ(a.glyphs[k].x, b.glyphs[k].x) << i;
-            EXPECT_EQ(a.glyphs[k].face, b.glyphs[k].face) << i;
-        }
-        ASSERT_EQ(a.drawn.size(), b.drawn.size()) << i;
-        for (size_t k = 0; k < a.drawn.size(); ++k) {
-            EXPECT_EQ(a.drawn[k].glyph_id, b.drawn[k].glyph_id) << i;
-            EXPECT_EQ(a.drawn[k].x, b.drawn[k].x) << i;
-        }
-        EXPECT_EQ(a.faces, b.faces) << i;
     }
 }
 
@@ -434,6 +441,37 @@ TEST(ShapeMany, GlyphsAreMadeAgainForPaintingAndMeasuring) {
     }
     EXPECT_EQ(drawable(lean).get(), painted.get()) << "shaped once while it is painted";
     EXPECT_EQ(drawable(kept).get(), kept.get());
+}
+
+}  // namespace
+}  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+// A request made or shaped on a worker that throws sends the exception to the caller once the
+// other workers are back, instead of ending the process.
+TEST(ShapeMany, AnExceptionOnAWorkerLeavesThroughTheCaller) {
+    FontRegistry::global().add_default_fonts();
+    const auto make = [](size_t i, unsigned worker) {
+        if (worker != 0) throw std::bad_alloc();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ShapeRequest r;
+        r.text = "request " + std::to_string(i);
+        r.sections.push_back(TextSection{0, r.text.size(), TextStyle{}});
+        return r;
+    };
+    EXPECT_THROW(shape_made(64, 4, make), std::bad_alloc);
+    // The caller's own failure waits for the workers too.
+    const auto caller_fails = [&](size_t i, unsigned worker) {
+        if (worker == 0) throw std::runtime_error("caller");
+        return make(i, 0);
+    };
+    EXPECT_THROW(shape_made(64, 4, caller_fails), std::runtime_error);
+    // A batch after them is whole.
+    const std::vector<GalleyRef> after = shape_made(64, 4, [&](size_t i, unsigned) { return make(i, 0); });
+    ASSERT_EQ(after.size(), 64u);
+    for (const GalleyRef& g : after) EXPECT_TRUE(g);
 }
 
 }  // namespace

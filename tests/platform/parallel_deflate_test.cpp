@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/parallel_deflate.h"
+#include "platform/usable_cpus.h"
 #include "platform/zip_archive.h"
 
 using namespace quorvel;
@@ -254,6 +257,77 @@ TEST(ParallelDeflate, ReadBlocksRefusesDamagedStreams) {
     EXPECT_FALSE(deflate::read_blocks(std::string("\x07", 1)).has_value());  // block type 3
 }
 
+// Keeps the calling thread on the first `count` CPUs of its affinity while it lives (0: all of them).
+class OnlyCpus {
+public:
+    explicit OnlyCpus(unsigned count) {
+        CPU_ZERO(&saved_);
+        sched_getaffinity(0, sizeof(saved_), &saved_);
+        if (count == 0) return;
+        cpu_set_t narrow;
+        CPU_ZERO(&narrow);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < int(count); ++cpu)
+            if (CPU_ISSET(cpu, &saved_)) CPU_SET(cpu, &narrow), ++taken;
+        EXPECT_EQ(sched_setaffinity(0, sizeof(narrow), &narrow), 0);
+    }
+    ~OnlyCpus() { sched_setaffinity(0, sizeof(saved_), &saved_); }
+    OnlyCpus(const OnlyCpus&) = delete;
+    OnlyCpus& operator=(const OnlyCpus&) = delete;
+
+private:
+    cpu_set_t saved_;
+};
+
+// The pool follows the CPUs the process may use: on one it takes the one-thread road at once.
+TEST(ParallelDeflate, TheThreadsAreTheCpusTheProcessMayUse) {
+    const std::string input = words(2'000'000, 11);
+    {
+        const OnlyCpus only(1);
+        EXPECT_EQ(usable_cpus(), 1u);
+        EXPECT_EQ(deflate::parallel_level6(input).road, Road::too_small);
+    }
+    if (usable_cpus() >= 2) {
+        const OnlyCpus only(2);
+        EXPECT_EQ(usable_cpus(), 2u);
+        const deflate::Result r = deflate::parallel_level6(input);
+        EXPECT_EQ(r.road, Road::parallel);
+        EXPECT_TRUE(r.bytes == deflate::serial_level6(input));
+    }
+}
+
+// A quota in either cgroup version bounds the CPUs, rounded up; none when it is unset or unreadable.
+TEST(ParallelDeflate, CgroupQuotasGiveWholeCpus) {
+    const std::pair<const char*, std::optional<unsigned>> v2[] = {
+        {"max 100000\n", std::nullopt}, {"100000 100000\n", 1u}, {"50000 100000", 1u}, {"150000 100000\n", 2u},
+        {"800000 100000", 8u},          {"", std::nullopt},       {"abc", std::nullopt}, {"-1 100000", std::nullopt},
+        {"100000 0", std::nullopt},
+    };
+    for (const auto& [line, want] : v2) EXPECT_EQ(cpus_of_cpu_max(line), want) << line;
+    const std::tuple<const char*, const char*, std::optional<unsigned>> v1[] = {
+        {"-1\n", "100000\n", std::nullopt}, {"200000\n", "100000\n", 2u}, {"25000", "100000", 1u},
+        {"x", "100000", std::nullopt},
+    };
+    for (const auto& [quota, period, want] : v1) EXPECT_EQ(cpus_of_cfs(quota, period), want) << quota;
+    EXPECT_GE(usable_cpus(), 1u);
+}
+
+// Pictures skip the parallel attempt: by name, or when zlib stores the first block of the bytes.
+TEST(ParallelDeflate, PicturesAreKnownByNameOrByTheirFirstBlock) {
+    const std::pair<const char*, bool> names[] = {
+        {"word/media/image1.png", true}, {"word/media/image1.JPEG", true}, {"a.jpg", true},
+        {"word/media/x.gif", true},      {"word/media/x.bmp", false},     {"word/media/x.tiff", false},
+        {"word/document.xml", false},    {"png", false},                  {"word/media/x.png.xml", false},
+    };
+    for (const auto& [name, want] : names) EXPECT_EQ(deflate::compressed_picture_name(name), want) << name;
+    EXPECT_TRUE(deflate::stores_first_block(random_bytes(2'000'000, 12)));
+    EXPECT_TRUE(deflate::stores_first_block(random_bytes(70'000, 12) + words(2'000'000, 12)));
+    EXPECT_FALSE(deflate::stores_first_block(words(2'000'000, 13)));
+    EXPECT_FALSE(deflate::stores_first_block(""));
+    deflate::Options o;
+    o.threads = 4;
+    EXPECT_EQ(deflate::parallel_level6(random_bytes(2'000'000, 14), o).road, Road::stored);
+}
+
 // Archives with big entries are the bytes the one-thread road writes.
 TEST(ParallelDeflate, ZipWriterWritesTheSameArchive) {
     const std::vector<std::pair<std::string, std::string>> entries = {
@@ -263,6 +337,12 @@ TEST(ParallelDeflate, ZipWriterWritesTheSameArchive) {
         {"noise.bin", random_bytes(1'500'000, 4)},
         {"runs.bin", std::string(2'000'000, 'z')},
         {"empty", ""},
+        // Pictures: known by name, or by zlib storing their first bytes; a BMP deflates well.
+        {"word/media/image1.jpeg", random_bytes(1'200'000, 5)},
+        {"word/media/image2.PNG", random_bytes(1'100'000, 6)},
+        {"word/media/image3.tif", random_bytes(1'300'000, 7)},
+        {"word/media/image4.bmp", words(1'400'000, 8)},
+        {"word/media/image5.png", words(1'100'000, 9)},
     };
     auto archive = [&](ZipWriter zip) {
         for (const auto& [name, bytes] : entries) EXPECT_TRUE(zip.add(name, bytes).has_value());
@@ -270,10 +350,16 @@ TEST(ParallelDeflate, ZipWriterWritesTheSameArchive) {
         EXPECT_TRUE(out.has_value());
         return out.value_or("");
     };
-    const std::string parallel = archive(ZipWriter());
     const std::string serial = archive(ZipWriter(SIZE_MAX));
-    EXPECT_TRUE(parallel == serial);
-    EXPECT_EQ(parallel.size(), serial.size());
+    std::string parallel;
+    // On every CPU the process has, and on one.
+    for (unsigned cpus : {0u, 1u}) {
+        SCOPED_TRACE(cpus ? "one CPU" : "every CPU");
+        const OnlyCpus only(cpus);
+        parallel = archive(ZipWriter());
+        EXPECT_TRUE(parallel == serial);
+        EXPECT_EQ(parallel.size(), serial.size());
+    }
     auto zip = ZipReader::open(std::string_view(parallel));
     ASSERT_TRUE(zip.has_value());
     for (const auto& [name, bytes] : entries) {
