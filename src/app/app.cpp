@@ -11,6 +11,7 @@
 #include "app/read_ahead.h"
 #include "app/settings.h"
 #include "app/ui_fonts.h"
+#include "core/memory_return.h"
 #include "doc/pictures.h"
 #include "gui/shell.h"
 #include "layout/layout_ahead.h"
@@ -166,6 +167,8 @@ void close_tab(App& app, size_t index) {
 void close_tab_now(App& app, size_t index) {
     app.tabs.erase(app.tabs.begin() + static_cast<std::ptrdiff_t>(index));
     app.active = active_after_removal(app.active, index, app.tabs.size());
+    // The document, its layout and its caches are gone with the tab.
+    give_back_memory_soon();
 }
 
 void set_status(App& app, std::string text) {
