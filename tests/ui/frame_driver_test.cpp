@@ -79,8 +79,15 @@ protected:
                                                  io.DisplaySize = ImVec2(1200, 800);
                                                  io.DeltaTime = 1.0f / 60.0f;
                                              },
-                                             [this](ImDrawData* d) { picture_ = picture_digest(d); }};
+                                             [this](ImDrawData* d) {
+                                                 picture_ = picture_digest(d);
+                                                 ++draws_;
+                                             }};
         driver_->run_frame(clock_, platform);
+        // What the frame would show, drawn or not.
+        const uint64_t made = picture_digest(ImGui::GetDrawData());
+        if (made != made_) ++changes_;
+        made_ = made;
         ++frames_;
         clock_ += 1.0 / 60.0;
     }
@@ -184,9 +191,79 @@ protected:
     std::unique_ptr<App> app_;
     std::unique_ptr<AppOnDriver> shell_app_;
     std::unique_ptr<FrameDriver> driver_;
-    uint64_t picture_ = 0;
+    // Runs the frames the window asks for by itself (blinks, timers) until `until`.
+    void idle_until(double until) {
+        int guard = 0;
+        while (++guard < 10000) {
+            if (!driver_->frame_due(clock_)) {
+                const double wake = driver_->wake_time();
+                if (wake < 0 || wake > until) break;
+                clock_ = std::max(clock_, wake);
+            }
+            one_frame();
+        }
+        clock_ = std::max(clock_, until);
+    }
+
+    uint64_t picture_ = 0;  // the last one drawn
     int frames_ = 0;
+    int draws_ = 0;
+    int changes_ = 0;  // frames whose picture differed from the frame before
+    uint64_t made_ = 0;
 };
+
+// A frame is drawn and swapped only when its picture is not the one on the screen: idle with the
+// caret blinking, typing, a tooltip appearing.
+TEST_F(WindowFrames, OnlyAChangedPictureIsDrawn) {
+    new_untitled(*app_);
+    type_text(app_->tabs[0], "some words to type after");
+    deliver(key(SDLK_UNKNOWN));
+    ASSERT_GE(driver_->wake_time(), 0.0) << "the caret blinks";
+
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        int most_draws;  // and at least one
+    };
+    const Case cases[] = {
+        {"ten idle seconds with the caret blinking", [this] { idle_until(clock_ + 10.0); }, 26},
+        {"a typed key", [this] { deliver(text("k")); }, 2},
+        {"a key typed slowly, down, text, up", [this] { deliver_slowly(join({key(SDLK_m), text("m")})); }, 2},
+        {"Backspace", [this] { deliver(key(SDLK_BACKSPACE)); }, 2},
+        {"Home", [this] { deliver(key(SDLK_HOME)); }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int frames = frames_, draws = draws_, changes = changes_;
+        c.act();
+        EXPECT_EQ(draws_ - draws, changes_ - changes) << "every change drawn, nothing else";
+        EXPECT_GE(draws_ - draws, 1);
+        EXPECT_LE(draws_ - draws, c.most_draws) << "in " << frames_ - frames << " frames";
+    }
+    // The blinking caret is all that changes while idle: on and off, each drawn once.
+    const int draws = draws_, frames = frames_;
+    idle_until(clock_ + 10.0);
+    EXPECT_GE(draws_ - draws, 10);
+    EXPECT_LE(draws_ - draws, 26);
+    EXPECT_GE(frames_ - frames, draws_ - draws);
+}
+
+// The screen lost its picture (uncovered, shown again, resized): the same picture is drawn again.
+TEST_F(WindowFrames, AWindowThatLostItsPictureIsDrawnAgain) {
+    new_untitled(*app_);
+    deliver(window_event(SDL_WINDOWEVENT_FOCUS_LOST));  // no blink
+    idle_until(clock_ + 2.0);
+    for (uint8_t event : {SDL_WINDOWEVENT_EXPOSED, SDL_WINDOWEVENT_SHOWN, SDL_WINDOWEVENT_RESTORED}) {
+        SCOPED_TRACE(static_cast<int>(event));
+        const int draws = draws_, changes = changes_;
+        deliver(window_event(event));
+        EXPECT_EQ(changes_, changes) << "the picture is the same";
+        EXPECT_EQ(draws_ - draws, 1);
+    }
+    const int draws = draws_, changes = changes_;
+    deliver(window_event(SDL_WINDOWEVENT_MOVED));
+    EXPECT_EQ(draws_ - draws, changes_ - changes) << "moving keeps what is on the screen";
+}
 
 // Every way the shown tab changes hands the keyboard to that tab's page: typing lands there and
 // the editing shortcuts act there, with no click in the page first.
