@@ -248,6 +248,75 @@ TEST_F(WindowFrames, OnlyAChangedPictureIsDrawn) {
     EXPECT_GE(frames_ - frames, draws_ - draws);
 }
 
+// Closing a tab removes the scroll area ImGui made for it, whatever the pointer was doing in it;
+// the tab left keeps its own and its scroll position.
+TEST_F(WindowFrames, AClosedTabLeavesNoImGuiWindowBehind) {
+    auto scroll_areas = [] {
+        std::vector<ImGuiWindow*> out;
+        for (ImGuiWindow* w : GImGui->Windows)
+            if (std::string_view(w->Name).find("/##scroll_") != std::string_view::npos) out.push_back(w);
+        return out;
+    };
+    auto long_tab = [this] {
+        new_untitled(*app_);
+        Doc& doc = app_->tabs.back();
+        for (int i = 0; i < 200; ++i) type_text(doc, "a line of the long page\n");
+        doc.saved_revision = doc.content.revision;  // closes without asking
+    };
+    auto wheel = [](int notches) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.y = notches;
+        return Batch{e};
+    };
+    long_tab();
+    deliver(key(SDLK_UNKNOWN));
+    deliver(join({Batch{motion(page_centre().x, page_centre().y)}, wheel(-5)}));
+    ASSERT_EQ(scroll_areas().size(), 1u);
+    const float kept_scroll = scroll_areas()[0]->Scroll.y;
+    ASSERT_GT(kept_scroll, 0.0f);
+    const int windows = GImGui->Windows.Size;
+
+    struct Case {
+        const char* name;
+        std::function<void()> before_close;
+        std::function<void()> after_close;
+    };
+    const Case cases[] = {
+        {"pointer at rest", [] {}, [] {}},
+        {"just scrolled by the wheel", [&] { deliver(wheel(-3)); }, [] {}},
+        {"its context menu open", [this] { deliver(quick_click(page_centre(), SDL_BUTTON_RIGHT)); }, [] {}},
+        {"a button held in the page",
+         [this] { deliver({motion(page_centre().x, page_centre().y), button(true, page_centre())}); },
+         [this] { deliver({button(false, page_centre())}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        long_tab();
+        deliver(key(SDLK_UNKNOWN));
+        deliver({motion(page_centre().x, page_centre().y)});
+        ASSERT_EQ(scroll_areas().size(), 2u);
+        c.before_close();
+        deliver(ctrl(SDLK_w));
+        c.after_close();
+        deliver(key(SDLK_UNKNOWN));
+        ASSERT_EQ(app_->tabs.size(), 1u);
+        ASSERT_EQ(scroll_areas().size(), 1u);
+        EXPECT_EQ(scroll_areas()[0]->Scroll.y, kept_scroll);
+        EXPECT_EQ(GImGui->Windows.Size, windows);
+        // The tab left still takes typing and clicks.
+        deliver(quick_click(page_centre()));
+        deliver_slowly(text("z"));
+        EXPECT_NE(active_text().find('z'), std::string::npos);
+        app_->tabs[0].saved_revision = app_->tabs[0].content.revision;
+    }
+    // The last tab too: the start page has no scroll area.
+    deliver(ctrl(SDLK_w));
+    deliver(key(SDLK_UNKNOWN));
+    EXPECT_TRUE(app_->tabs.empty());
+    EXPECT_TRUE(scroll_areas().empty());
+}
+
 // The screen lost its picture (uncovered, shown again, resized): the same picture is drawn again.
 TEST_F(WindowFrames, AWindowThatLostItsPictureIsDrawnAgain) {
     new_untitled(*app_);
