@@ -170,6 +170,8 @@ void show_central_area(App& app, ShellContext& context, std::vector<Command>& co
         show_document(app, context, *doc);
         return;
     }
+    // The command line's files are still being read: their tabs come in a moment.
+    if (app.files_on_the_way > 0) return;
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::BeginChild("##start", ImVec2(0, 0), false, ImGuiWindowFlags_NoBackground);
     // Only the page itself has no padding: the links' tooltips keep the style's.
