@@ -10,7 +10,7 @@ using namespace quorvel;
 
 namespace {
 
-// About 500 pages: 10,000 paragraphs with lists and a table every 500 paragraphs.
+// 403 pages: 10,000 paragraphs with lists and a table every 500 paragraphs.
 DocContent long_document() {
     DocContent c = new_document();
     c.paragraphs.clear();

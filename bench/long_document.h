@@ -1,7 +1,7 @@
 #pragma once
 // A generated long document: paragraphs of 40 to 120 words with bold and italic runs, headings
 // every 50 paragraphs, bullet and numbered lists, and a 5 x 4 table every 100 paragraphs.
-// 100, 1,000 and 10,000 paragraphs make about 13, 127 and 1,256 pages.
+// 100, 1,000 and 10,000 paragraphs make 15, 149 and 1,499 pages.
 #include <random>
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
-// The long document at about 13, 127 and 1,256 pages: open, cold layout, relayout after a
+// The long document at 15, 149 and 1,499 pages: open, cold layout, relayout after a
 // keystroke in the middle and at the start, count update, save, and peak memory. Each prints its
-// figure beside its target in its label. Peak memory is the process's, so run it alone:
+// figure beside its target in its label, with the page count its document really lays out to. Peak memory is the process's, so run it alone:
 //   long_document_bench --benchmark_filter=PeakMemory
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -11,6 +11,8 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -49,7 +51,21 @@ void fonts() {
     added = true;
 }
 
-void label(benchmark::State& state, const char* target) { state.SetLabel(target); }
+// The pages the generated document lays out to at zoom 1.
+uint32_t pages_of(int paragraphs) {
+    static std::map<int, uint32_t> known;
+    auto it = known.find(paragraphs);
+    if (it != known.end()) return it->second;
+    fonts();
+    GalleyCache cache;
+    return known[paragraphs] = layout_document(document(paragraphs), 1.0f, cache).page_count;
+}
+
+// The target, with the page count of this run's document and of the long one it is set for.
+void label(benchmark::State& state, std::string_view target) {
+    state.SetLabel(fmt::format("{} pages; {}", pages_of(static_cast<int>(state.range(0))),
+                               fmt::format(fmt::runtime(target), pages_of(10000))));
+}
 
 void BM_Open(benchmark::State& state) {
     const std::string& bytes = saved(static_cast<int>(state.range(0)));
@@ -57,7 +73,7 @@ void BM_Open(benchmark::State& state) {
         auto opened = open_docx(bytes);
         benchmark::DoNotOptimize(opened);
     }
-    label(state, "target: open + first layout <= 600 ms at 1,256 pages");
+    label(state, "target: open + first layout <= 600 ms at {} pages");
 }
 BENCHMARK(BM_Open)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
@@ -79,7 +95,7 @@ void BM_ColdLayout(benchmark::State& state) {
     size_t chars = 0;
     for (const ParagraphRef& p : c.paragraphs) chars += p->size();
     state.counters["chars"] = static_cast<double>(chars);
-    label(state, "target <= 250 ms at 1,256 pages");
+    label(state, "target <= 250 ms at {} pages");
 }
 BENCHMARK(BM_ColdLayout)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
@@ -128,7 +144,7 @@ void BM_Save(benchmark::State& state) {
         benchmark::DoNotOptimize(out);
     }
     state.counters["bytes"] = static_cast<double>(bytes);
-    label(state, "target <= 200 ms at 1,256 pages");
+    label(state, "target <= 200 ms at {} pages");
 }
 BENCHMARK(BM_Save)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
@@ -245,8 +261,8 @@ void BM_PeakMemory(benchmark::State& state) {
     const double peak = static_cast<double>(usage.ru_maxrss) / 1024.0;
     state.counters["kept_MB"] = kept;
     state.counters["peak_MB"] = peak;
-    state.SetLabel(fmt::format("document and layout keep {:.0f} MB (process peak {:.0f} MB), target <= 300 MB at 1,256 pages",
-                               kept, peak));
+    state.SetLabel(fmt::format("document and layout keep {:.0f} MB (process peak {:.0f} MB), target <= 300 MB at {} pages",
+                               kept, peak, pages_of(10000)));
 }
 BENCHMARK(BM_PeakMemory)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 

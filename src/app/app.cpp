@@ -11,6 +11,7 @@
 #include "app/read_ahead.h"
 #include "app/settings.h"
 #include "app/ui_fonts.h"
+#include "core/memory_return.h"
 #include "doc/pictures.h"
 #include "gui/shell.h"
 #include "layout/layout_ahead.h"
@@ -100,26 +101,51 @@ std::unique_ptr<App> app_new_with(AppServices services, std::vector<std::string>
     // The thread starts before the command-line files open, however long they take.
     if (connect_updates) connect_updates(*app);
     for (const std::string& file : files) open_path(*app, file, read);
-    if (app->tabs.empty()) new_untitled(*app);
+    if (app->tabs.empty() && app->files_on_the_way == 0) new_untitled(*app);
     return app;
 }
 
-std::unique_ptr<App> app_new(ShellContext& context, const std::vector<std::string>& files,
-                             const DocumentReader& read) {
+namespace {
+
+// A layout still being made elsewhere asks for the frame that shows it.
+void wake_when_laid_out(Doc& doc, ShellContext& context) {
+    const RepaintHandle repaint = context.repaint_handle();
+    if (doc.layout_ahead) doc.layout_ahead->on_ready([repaint] { repaint.request_repaint(); });
+}
+
+std::unique_ptr<App> app_in_window(ShellContext& context, const std::vector<std::string>& files,
+                                   const DocumentReader& read, size_t files_later) {
     install_app_style();
     wait_for_system_fonts();
     install_ui_fonts(*ImGui::GetIO().Fonts);
     const RepaintHandle repaint = context.repaint_handle();
     AppServices services = system_services();
     services.file_dialogs = std::make_unique<WindowFileDialogs>(std::move(services.file_dialogs), context);
-    auto app = app_new_with(std::move(services), load_recent_files(), files, [&repaint, &context](App& app) {
+    auto app = app_new_with(std::move(services), load_recent_files(), files, [&](App& app) {
         app.clock = [&context] { return context.now(); };
         start_updates(app, repaint);
+        app.files_on_the_way = files_later;
     }, read);
-    // A layout still being made elsewhere asks for the frame that shows it.
-    for (Doc& doc : app->tabs)
-        if (doc.layout_ahead) doc.layout_ahead->on_ready([repaint] { repaint.request_repaint(); });
+    for (Doc& doc : app->tabs) wake_when_laid_out(doc, context);
     return app;
+}
+
+}  // namespace
+
+std::unique_ptr<App> app_new(ShellContext& context, const std::vector<std::string>& files,
+                             const DocumentReader& read) {
+    return app_in_window(context, files, read, 0);
+}
+
+std::unique_ptr<App> app_new_with_files_on_the_way(ShellContext& context, size_t files) {
+    return app_in_window(context, {}, {}, files);
+}
+
+void open_file_on_the_way(App& app, ShellContext& context, const std::string& path, Result<OpenedDocument> read) {
+    open_path(app, path, [&read](const std::string&) { return std::move(read); });
+    if (Doc* doc = app.active_doc()) wake_when_laid_out(*doc, context);
+    if (app.files_on_the_way > 0) --app.files_on_the_way;
+    if (app.files_on_the_way == 0 && app.tabs.empty()) new_untitled(app);
 }
 
 void add_tab(App& app, DocContent content, std::optional<std::string> path, std::string title, bool plain_text,
@@ -166,6 +192,8 @@ void close_tab(App& app, size_t index) {
 void close_tab_now(App& app, size_t index) {
     app.tabs.erase(app.tabs.begin() + static_cast<std::ptrdiff_t>(index));
     app.active = active_after_removal(app.active, index, app.tabs.size());
+    // The document, its layout and its caches are gone with the tab.
+    give_back_memory_soon();
 }
 
 void set_status(App& app, std::string text) {

@@ -107,6 +107,8 @@ struct App {
     bool installer_started = false;
     // The close request, shortcuts and zoom gesture ran this frame before ImGui's input.
     bool input_steps_done = false;
+    // Command-line files still being read while the window shows; the start page waits for them.
+    size_t files_on_the_way = 0;
 
     AppServices services;
     // The shell's clock (seconds, the scale of `now`); none: `now` stands for it.
@@ -127,6 +129,12 @@ void install_app_style();
 // read gives the files' documents; load_document when it is empty.
 std::unique_ptr<App> app_new(ShellContext& context, const std::vector<std::string>& files,
                              const DocumentReader& read = {});
+// app_new for command-line files that are read while the window shows: no tab yet, and
+// open_file_on_the_way opens each one as it is read.
+std::unique_ptr<App> app_new_with_files_on_the_way(ShellContext& context, size_t files);
+// The next command-line file is read: its tab opens (or its message shows); after the last one,
+// the blank document when none opened.
+void open_file_on_the_way(App& app, ShellContext& context, const std::string& path, Result<OpenedDocument> read);
 
 // app_new without the style and the fonts, with given services and recent files.
 // connect_updates runs once the record is filled, before the files open.

@@ -4,6 +4,7 @@
 #include "app/open_file.h"
 #include "app/save_file.h"
 #include "app/settings.h"
+#include "core/memory_return.h"
 
 #include <new>
 
@@ -59,6 +60,8 @@ bool save_to_path(App& app, size_t index, const std::string& path, bool as_text)
     Doc& doc = app.tabs[index];
     const uint64_t revision = doc.content.revision;
     SaveOutcome outcome = save_content_to_path(doc.content, path, as_text);
+    // The package was built in memory, partly on the compression workers' heaps.
+    give_back_memory_soon();
     if (outcome.saved) doc.saved_revision = revision;
     set_status(app, std::move(outcome.status));
     return outcome.saved;

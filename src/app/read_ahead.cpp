@@ -1,6 +1,6 @@
 #include "app/read_ahead.h"
 
-#include <mutex>
+#include <future>
 
 #include "fonts/system_fonts.h"
 #include "layout/layout_ahead.h"
@@ -24,31 +24,47 @@ void wait_for_system_fonts() { system_fonts().get(); }
 FilesReadAhead::FilesReadAhead(std::vector<std::string> files) : files_(std::move(files)) {
     if (files_.empty()) return;
     start_loading_system_fonts();
-    std::promise<std::vector<Result<OpenedDocument>>> read;
-    reading_ = read.get_future();
+    results_.resize(files_.size());
     auto layout = std::make_shared<LayoutAhead>();
     layout_ = layout;
-    worker_ = std::thread([files = files_, read = std::move(read), layout = std::move(layout)]() mutable {
-        std::vector<Result<OpenedDocument>> results;
+    worker_ = std::thread([this, layout = std::move(layout)]() mutable {
         std::shared_ptr<LayoutAhead> ahead;
         DocContent copy;
-        try {
-            results.reserve(files.size());
-            for (const std::string& file : files) results.push_back(load_document(file));
-            // The tab of the last file that opens is the one shown first.
-            for (size_t i = results.size(); i-- > 0;) {
-                if (!results[i]) continue;
-                ahead = layout;
-                results[i]->layout_ahead = ahead;
-                copy = results[i]->content;
-                break;
+        // The tab of the last file that opens is the one shown first and laid out ahead, so the
+        // latest file that opened is held back until a later one opens or the list ends.
+        std::optional<size_t> held;
+        for (size_t i = 0; i <= files_.size(); ++i) {
+            std::optional<Result<OpenedDocument>> result;
+            std::exception_ptr fault;
+            std::function<void()> wake;
+            try {
+                if (i < files_.size()) result = load_document(files_[i]);
+            } catch (...) {
+                // A fault on the reading thread comes out on the thread that asks.
+                fault = std::current_exception();
             }
-        } catch (...) {
-            // A fault on the reading thread comes out on the thread that asks.
-            read.set_exception(std::current_exception());
-            return;
+            {
+                std::lock_guard lock(mutex_);
+                if (closing_) return;
+                if (fault) {
+                    fault_ = fault;
+                } else if (result) {
+                    if (*result) held = i;
+                    results_[i] = std::move(result);
+                    ready_ = held.value_or(i + 1);
+                } else {
+                    if (held) {
+                        ahead = layout;
+                        results_[*held]->value().layout_ahead = ahead;
+                        copy = results_[*held]->value().content;
+                    }
+                    ready_ = files_.size();
+                }
+                wake = wake_;
+            }
+            if (wake) wake();
+            if (fault) return;
         }
-        read.set_value(std::move(results));
         layout.reset();
         if (!ahead) return;
         try {
@@ -65,34 +81,37 @@ FilesReadAhead::FilesReadAhead(std::vector<std::string> files) : files_(std::mov
 }
 
 FilesReadAhead::~FilesReadAhead() {
+    {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+        for (auto& result : results_) result.reset();
+    }
     window_shown();
-    if (worker_.joinable()) worker_.join();
+    if (!worker_.joinable()) return;
+    worker_.join();
+    // The fonts' thread that the reading started ends before what it fills goes.
+    try {
+        wait_for_system_fonts();
+    } catch (...) {
+    }
 }
 
 void FilesReadAhead::window_shown() {
     if (auto layout = layout_.lock()) layout->start();
 }
 
-void FilesReadAhead::wait() {
-    if (!reading_.valid()) return;
-    results_ = reading_.get();
-    taken_.assign(results_.size(), false);
+void FilesReadAhead::on_each_read(std::function<void()> wake) {
+    std::lock_guard lock(mutex_);
+    wake_ = std::move(wake);
 }
 
-Result<OpenedDocument> FilesReadAhead::take(const std::string& path) {
-    wait();
-    for (size_t i = 0; i < results_.size() && i < files_.size(); ++i) {
-        if (taken_[i] || files_[i] != path) continue;
-        taken_[i] = true;
-        return std::move(results_[i]);
-    }
-    return load_document(path);
-}
-
-void FilesReadAhead::clear() {
-    wait();
-    results_.clear();
-    taken_.clear();
+std::optional<Result<OpenedDocument>> FilesReadAhead::take_ready(size_t index) {
+    std::lock_guard lock(mutex_);
+    if (fault_) std::rethrow_exception(fault_);
+    if (index >= ready_ || !results_[index]) return std::nullopt;
+    std::optional<Result<OpenedDocument>> out = std::move(results_[index]);
+    results_[index].reset();
+    return out;
 }
 
 }  // namespace quorvel

@@ -39,9 +39,9 @@ void rebuild_font_texture(RendererKind renderer) {
 // The shell's application object: the record, driven once per frame.
 class AppShell final : public ShellApp {
 public:
-    // first_frame_shown runs once the first frame is on the screen.
-    AppShell(ShellContext& context, std::unique_ptr<App> app, std::function<void()> first_frame_shown)
-        : context_(context), app_(std::move(app)), first_frame_shown_(std::move(first_frame_shown)) {
+    // The command-line files open as `ahead` reads them.
+    AppShell(ShellContext& context, std::unique_ptr<App> app, FilesReadAhead& ahead)
+        : context_(context), app_(std::move(app)), ahead_(ahead) {
         // Other programs can paste our copy while the window idles.
         context.set_idle_task(pump_gtk_events, 0.1);
         Clipboard* clipboard = app_->services.clipboard.get();
@@ -58,7 +58,8 @@ public:
 
     void before_input(ShellContext& context) override {
         // The frame before this one was presented.
-        if (frames_++ == 1 && first_frame_shown_) first_frame_shown_();
+        if (frames_++ == 1) ahead_.window_shown();
+        open_files_read();
         frame_input_steps(*app_, context);
     }
 
@@ -68,9 +69,21 @@ public:
     }
 
 private:
+    // The files read since the last frame, in the command line's order.
+    void open_files_read() {
+        const std::vector<std::string>& files = ahead_.files();
+        while (next_file_ < files.size()) {
+            auto read = ahead_.take_ready(next_file_);
+            if (!read) return;
+            open_file_on_the_way(*app_, context_, files[next_file_], std::move(*read));
+            ++next_file_;
+        }
+    }
+
     ShellContext& context_;
     std::unique_ptr<App> app_;
-    std::function<void()> first_frame_shown_;
+    FilesReadAhead& ahead_;
+    size_t next_file_ = 0;
     uint64_t frames_ = 0;
 };
 
@@ -89,12 +102,13 @@ Result<void> run_app(WindowOptions options, std::vector<std::string> files) {
             }
         }
     } fonts_done;
-    FilesReadAhead ahead(files);
-    return run_shell(options, [&files, &ahead](ShellContext& context) -> std::unique_ptr<ShellApp> {
-        auto app = app_new(context, files, [&ahead](const std::string& path) { return ahead.take(path); });
-        ahead.clear();
+    FilesReadAhead ahead(std::move(files));
+    return run_shell(options, [&ahead](ShellContext& context) -> std::unique_ptr<ShellApp> {
+        // The window and its bars show at once; each file's tab comes as it is read.
+        auto app = app_new_with_files_on_the_way(context, ahead.files().size());
+        ahead.on_each_read([repaint = context.repaint_handle()] { repaint.request_repaint(); });
         rebuild_font_texture(context.renderer());
-        return std::make_unique<AppShell>(context, std::move(app), [&ahead] { ahead.window_shown(); });
+        return std::make_unique<AppShell>(context, std::move(app), ahead);
     });
 }
 

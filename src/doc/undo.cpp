@@ -1,5 +1,7 @@
 #include "doc/undo.h"
 
+#include "core/memory_return.h"
+
 namespace quorvel {
 
 void push_undo(Doc& doc, UndoKind kind) {
@@ -9,9 +11,15 @@ void push_undo(Doc& doc, UndoKind kind) {
     if (!continues) {
         const bool full = doc.undo_stack.size() > kUndoLimit - 1;
         doc.undo_stack.push_back(UndoEntry{clone_doc_content(doc.content), doc.anchor, doc.caret});
-        if (full) doc.undo_stack.erase(doc.undo_stack.begin());
+        if (full) {
+            doc.undo_stack.erase(doc.undo_stack.begin());
+            give_back_memory_soon();
+        }
     }
-    doc.redo_stack.clear();
+    if (!doc.redo_stack.empty()) {
+        doc.redo_stack.clear();
+        give_back_memory_soon();
+    }
     doc.last_undo_kind = kind;
     doc.last_push_time = doc.input_time;
     doc.scroll_to_caret = true;

@@ -43,6 +43,22 @@ bool ends_batch(const SDL_Event& e) {
     return (e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0 || (key >= SDLK_F1 && key <= SDLK_F12);
 }
 
+// The window's contents must be drawn again even when the picture did not change: it was
+// uncovered, shown again, or its buffers were resized.
+bool window_lost_picture(uint8_t event) {
+    switch (event) {
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESIZED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 uint64_t picture_digest(const ImDrawData* data) {
@@ -89,6 +105,7 @@ bool FrameDriver::take_event(const SDL_Event& e, const ClipboardReader& read_cli
             case SDL_WINDOWEVENT_MAXIMIZED: hidden_ = false; break;
             default: break;
         }
+        if (window_lost_picture(e.window.event)) must_draw_ = true;
     }
     append_sdl_event(context_.input_, e, read_clipboard, tracker_);
     return ends_batch(e);
@@ -114,8 +131,9 @@ bool FrameDriver::run_frame(double now, const Platform& platform) {
         hidden_ = true;
         if (!input.close_requested && !context_.close_next_frame_) return true;
     } else if (hidden_) {
-        // It has room again although no event said so: it shows.
+        // It has room again although no event said so: it shows, and its old picture is gone.
         hidden_ = false;
+        must_draw_ = true;
     }
     // What set this frame going: input or an immediate request follow up on a changed picture;
     // the timed ones (a blink) do not.
@@ -142,7 +160,15 @@ bool FrameDriver::run_frame(double now, const Platform& platform) {
     app_.update(context_);
     ImGui::Render();
     ImDrawData* draw = ImGui::GetDrawData();
-    if (platform.render) platform.render(draw);
+    // The same picture as the one on the screen is neither drawn nor swapped again.
+    const uint64_t picture = picture_digest(draw);
+    const bool changed = picture != last_picture_;
+    if (changed || must_draw_) {
+        if (platform.render) platform.render(draw);
+        last_picture_ = picture;
+        must_draw_ = false;
+        ++frames_drawn_;
+    }
 
     // The keyboard goes where ImGui left it at the end of this frame, not where it was at its start.
     const bool text_field = text_field_active();
@@ -153,9 +179,6 @@ bool FrameDriver::run_frame(double now, const Platform& platform) {
     // ImGui settles hover, popups and window sizes one frame after the input that changed them, and
     // what a frame's commands changed shows only in the frames after it: frames follow until the
     // picture holds still.
-    const uint64_t picture = picture_digest(draw);
-    const bool changed = picture != last_picture_;
-    last_picture_ = picture;
     if (had_events) follow_ups_ = 0;
     bool again = had_events || feeder_.needs_another_frame();
     // A window that settles is a follow-up like any other: capped, since one that ImGui keeps

@@ -27,7 +27,7 @@ class FrameDriver {
 public:
     struct Platform {
         std::function<void()> new_frame;           // before ImGui::NewFrame: size, delta time
-        std::function<void(ImDrawData*)> render;  // after ImGui::Render
+        std::function<void(ImDrawData*)> render;  // after ImGui::Render, when the picture changed
     };
 
     FrameDriver(ShellContext& context, ShellApp& app) : context_(context), app_(app) {}
@@ -55,6 +55,9 @@ public:
     // Forgets what ImGui was to be given later (after input was thrown away).
     void forget_held_input() { feeder_.reset(); }
 
+    // Frames handed to the renderer: those whose picture differed from the one on the screen.
+    uint64_t frames_drawn() const { return frames_drawn_; }
+
 private:
     ShellContext& context_;
     ShellApp& app_;
@@ -62,7 +65,9 @@ private:
     InputTracker tracker_;
     bool frame_due_ = true;
     bool had_events_ = true;  // the window's first frame settles like one after input
-    uint64_t last_picture_ = 0;
+    uint64_t last_picture_ = 0;  // the picture on the screen
+    bool must_draw_ = true;      // the screen lost it
+    uint64_t frames_drawn_ = 0;
     int follow_ups_ = 0;
     bool hidden_ = false;  // minimized or unmapped: no frames until it is shown again
 };

@@ -15,6 +15,7 @@
 #include <imgui.h>
 #include <imgui_impl_sdl.h>
 
+#include "core/memory_return.h"
 #include "gui/frame_driver.h"
 #include "gui/native_window.h"
 #include "gui/window_title.h"
@@ -279,6 +280,8 @@ private:
             SDL_Event e;
             bool batch_ended = false;
             if (!driver.frame_due(now())) {
+                // Nothing to draw: the quiet moment to hand freed memory back.
+                give_back_memory_if_asked();
                 double deadline = driver.wake_time();
                 if (context_.idle_task_) {
                     double idle_at = last_idle_run_ + context_.idle_interval_;

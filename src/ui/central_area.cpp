@@ -1,11 +1,16 @@
 #include "ui/central_area.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "app/file_paths.h"
 #include "app/file_roads.h"
 #include "app/ui_fonts.h"
 #include "editor/page_editor.h"
+#include "gui/forget_window.h"
 #include "gui/glyph_atlas.h"
 #include "gui/shell.h"
 #include "ui/panels.h"
@@ -109,6 +114,22 @@ void show_document(App& app, ShellContext& context, Doc& doc) {
     ImGui::PopID();
 }
 
+// The scroll areas of tabs that were closed: each holds its draw buffers, sized for its pages,
+// for as long as ImGui keeps it. One left out of the last frame too is no longer referenced.
+void forget_closed_documents(const std::vector<Doc>& tabs) {
+    ImGuiWindow* central = ImGui::GetCurrentWindow();
+    std::vector<ImGuiID> live;
+    live.reserve(tabs.size());
+    for (const Doc& doc : tabs) live.push_back(document_scroll_id(doc.tab_id));
+    std::vector<ImGuiWindow*> gone;
+    for (ImGuiWindow* w : GImGui->Windows) {
+        if (w->ParentWindow != central || (w->Flags & ImGuiWindowFlags_ChildWindow) == 0) continue;
+        if (w->Active || w->WasActive || std::string_view(w->Name).find("/##scroll_") == std::string_view::npos) continue;
+        if (std::find(live.begin(), live.end(), w->ChildId) == live.end()) gone.push_back(w);
+    }
+    for (ImGuiWindow* w : gone) forget_imgui_window(w);
+}
+
 }  // namespace
 
 ImGuiID document_scroll_id(uint64_t tab_id) {
@@ -146,6 +167,7 @@ std::optional<Command> show_start_page(const std::vector<std::string>& recent_fi
 }
 
 void show_central_area(App& app, ShellContext& context, std::vector<Command>& commands) {
+    forget_closed_documents(app.tabs);
     if (Doc* doc = app.active_doc()) {
         show_document(app, context, *doc);
         if (doc->first_layout_failed) {
@@ -154,6 +176,8 @@ void show_central_area(App& app, ShellContext& context, std::vector<Command>& co
         }
         return;
     }
+    // The command line's files are still being read: their tabs come in a moment.
+    if (app.files_on_the_way > 0) return;
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::BeginChild("##start", ImVec2(0, 0), false, ImGuiWindowFlags_NoBackground);
     // Only the page itself has no padding: the links' tooltips keep the style's.

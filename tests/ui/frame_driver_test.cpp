@@ -79,8 +79,15 @@ protected:
                                                  io.DisplaySize = ImVec2(1200, 800);
                                                  io.DeltaTime = 1.0f / 60.0f;
                                              },
-                                             [this](ImDrawData* d) { picture_ = picture_digest(d); }};
+                                             [this](ImDrawData* d) {
+                                                 picture_ = picture_digest(d);
+                                                 ++draws_;
+                                             }};
         driver_->run_frame(clock_, platform);
+        // What the frame would show, drawn or not.
+        const uint64_t made = picture_digest(ImGui::GetDrawData());
+        if (made != made_) ++changes_;
+        made_ = made;
         ++frames_;
         clock_ += 1.0 / 60.0;
     }
@@ -184,9 +191,148 @@ protected:
     std::unique_ptr<App> app_;
     std::unique_ptr<AppOnDriver> shell_app_;
     std::unique_ptr<FrameDriver> driver_;
-    uint64_t picture_ = 0;
+    // Runs the frames the window asks for by itself (blinks, timers) until `until`.
+    void idle_until(double until) {
+        int guard = 0;
+        while (++guard < 10000) {
+            if (!driver_->frame_due(clock_)) {
+                const double wake = driver_->wake_time();
+                if (wake < 0 || wake > until) break;
+                clock_ = std::max(clock_, wake);
+            }
+            one_frame();
+        }
+        clock_ = std::max(clock_, until);
+    }
+
+    uint64_t picture_ = 0;  // the last one drawn
     int frames_ = 0;
+    int draws_ = 0;
+    int changes_ = 0;  // frames whose picture differed from the frame before
+    uint64_t made_ = 0;
 };
+
+// A frame is drawn and swapped only when its picture is not the one on the screen: idle with the
+// caret blinking, typing, a tooltip appearing.
+TEST_F(WindowFrames, OnlyAChangedPictureIsDrawn) {
+    new_untitled(*app_);
+    type_text(app_->tabs[0], "some words to type after");
+    deliver(key(SDLK_UNKNOWN));
+    ASSERT_GE(driver_->wake_time(), 0.0) << "the caret blinks";
+
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        int most_draws;  // and at least one
+    };
+    const Case cases[] = {
+        {"ten idle seconds with the caret blinking", [this] { idle_until(clock_ + 10.0); }, 26},
+        {"a typed key", [this] { deliver(text("k")); }, 2},
+        {"a key typed slowly, down, text, up", [this] { deliver_slowly(join({key(SDLK_m), text("m")})); }, 2},
+        {"Backspace", [this] { deliver(key(SDLK_BACKSPACE)); }, 2},
+        {"Home", [this] { deliver(key(SDLK_HOME)); }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int frames = frames_, draws = draws_, changes = changes_;
+        c.act();
+        EXPECT_EQ(draws_ - draws, changes_ - changes) << "every change drawn, nothing else";
+        EXPECT_GE(draws_ - draws, 1);
+        EXPECT_LE(draws_ - draws, c.most_draws) << "in " << frames_ - frames << " frames";
+    }
+    // The blinking caret is all that changes while idle: on and off, each drawn once.
+    const int draws = draws_, frames = frames_;
+    idle_until(clock_ + 10.0);
+    EXPECT_GE(draws_ - draws, 10);
+    EXPECT_LE(draws_ - draws, 26);
+    EXPECT_GE(frames_ - frames, draws_ - draws);
+}
+
+// Closing a tab removes the scroll area ImGui made for it, whatever the pointer was doing in it;
+// the tab left keeps its own and its scroll position.
+TEST_F(WindowFrames, AClosedTabLeavesNoImGuiWindowBehind) {
+    auto scroll_areas = [] {
+        std::vector<ImGuiWindow*> out;
+        for (ImGuiWindow* w : GImGui->Windows)
+            if (std::string_view(w->Name).find("/##scroll_") != std::string_view::npos) out.push_back(w);
+        return out;
+    };
+    auto long_tab = [this] {
+        new_untitled(*app_);
+        Doc& doc = app_->tabs.back();
+        for (int i = 0; i < 200; ++i) type_text(doc, "a line of the long page\n");
+        doc.saved_revision = doc.content.revision;  // closes without asking
+    };
+    auto wheel = [](int notches) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.y = notches;
+        return Batch{e};
+    };
+    long_tab();
+    deliver(key(SDLK_UNKNOWN));
+    deliver(join({Batch{motion(page_centre().x, page_centre().y)}, wheel(-5)}));
+    ASSERT_EQ(scroll_areas().size(), 1u);
+    const float kept_scroll = scroll_areas()[0]->Scroll.y;
+    ASSERT_GT(kept_scroll, 0.0f);
+    const int windows = GImGui->Windows.Size;
+
+    struct Case {
+        const char* name;
+        std::function<void()> before_close;
+        std::function<void()> after_close;
+    };
+    const Case cases[] = {
+        {"pointer at rest", [] {}, [] {}},
+        {"just scrolled by the wheel", [&] { deliver(wheel(-3)); }, [] {}},
+        {"its context menu open", [this] { deliver(quick_click(page_centre(), SDL_BUTTON_RIGHT)); }, [] {}},
+        {"a button held in the page",
+         [this] { deliver({motion(page_centre().x, page_centre().y), button(true, page_centre())}); },
+         [this] { deliver({button(false, page_centre())}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        long_tab();
+        deliver(key(SDLK_UNKNOWN));
+        deliver({motion(page_centre().x, page_centre().y)});
+        ASSERT_EQ(scroll_areas().size(), 2u);
+        c.before_close();
+        deliver(ctrl(SDLK_w));
+        c.after_close();
+        deliver(key(SDLK_UNKNOWN));
+        ASSERT_EQ(app_->tabs.size(), 1u);
+        ASSERT_EQ(scroll_areas().size(), 1u);
+        EXPECT_EQ(scroll_areas()[0]->Scroll.y, kept_scroll);
+        EXPECT_EQ(GImGui->Windows.Size, windows);
+        // The tab left still takes typing and clicks.
+        deliver(quick_click(page_centre()));
+        deliver_slowly(text("z"));
+        EXPECT_NE(active_text().find('z'), std::string::npos);
+        app_->tabs[0].saved_revision = app_->tabs[0].content.revision;
+    }
+    // The last tab too: the start page has no scroll area.
+    deliver(ctrl(SDLK_w));
+    deliver(key(SDLK_UNKNOWN));
+    EXPECT_TRUE(app_->tabs.empty());
+    EXPECT_TRUE(scroll_areas().empty());
+}
+
+// The screen lost its picture (uncovered, shown again, resized): the same picture is drawn again.
+TEST_F(WindowFrames, AWindowThatLostItsPictureIsDrawnAgain) {
+    new_untitled(*app_);
+    deliver(window_event(SDL_WINDOWEVENT_FOCUS_LOST));  // no blink
+    idle_until(clock_ + 2.0);
+    for (uint8_t event : {SDL_WINDOWEVENT_EXPOSED, SDL_WINDOWEVENT_SHOWN, SDL_WINDOWEVENT_RESTORED}) {
+        SCOPED_TRACE(static_cast<int>(event));
+        const int draws = draws_, changes = changes_;
+        deliver(window_event(event));
+        EXPECT_EQ(changes_, changes) << "the picture is the same";
+        EXPECT_EQ(draws_ - draws, 1);
+    }
+    const int draws = draws_, changes = changes_;
+    deliver(window_event(SDL_WINDOWEVENT_MOVED));
+    EXPECT_EQ(draws_ - draws, changes_ - changes) << "moving keeps what is on the screen";
+}
 
 // Every way the shown tab changes hands the keyboard to that tab's page: typing lands there and
 // the editing shortcuts act there, with no click in the page first.

@@ -218,6 +218,26 @@ TEST_F(HeadlessFrame, StartPageAndRecentFilesDrawWithoutAClick) {
     EXPECT_TRUE(app_->pending.empty());
 }
 
+// While the command line's files are still being read, the central area stays empty: no start
+// page flashes up before their tabs; once they are all in, the start page is there again.
+TEST_F(HeadlessFrame, NoStartPageWhileTheCommandLineFilesAreOnTheWay) {
+    app_->recent_files = {"/home/ana/Invitation.docx"};
+    auto start_page_shown = [] {
+        ImGuiWindow* start = nullptr;
+        for (ImGuiWindow* w : GImGui->Windows)
+            if (std::string_view(w->Name).find("##start") != std::string_view::npos) start = w;
+        return start != nullptr && start->WasActive;
+    };
+    for (size_t on_the_way : {2u, 1u, 0u}) {
+        SCOPED_TRACE(on_the_way);
+        app_->files_on_the_way = on_the_way;
+        frame();
+        frame();  // WasActive tells of the frame before
+        EXPECT_EQ(start_page_shown(), on_the_way == 0);
+        EXPECT_EQ(context_.title(), "Quorvel");
+    }
+}
+
 // A recent file's tooltip has the style's padding and stands clear of its link.
 TEST_F(HeadlessFrame, StartPageLinkTooltipIsPaddedAndClearOfTheLink) {
     app_->recent_files = {"/home/ana/Letters/Invitation.docx"};

@@ -1,0 +1,14 @@
+#pragma once
+// Memory freed in bulk (a closed tab, a save, history that fell off the undo list) stays in the C
+// library's heaps, and a heap filled by one thread (the reading thread, the save's workers) is not
+// reused by another. Asking for it to go back is cheap; handing it back walks every heap, so it
+// happens at a quiet moment, never inside a keystroke.
+namespace quorvel {
+
+// Marks that a large amount was freed; the next quiet moment hands it back.
+void give_back_memory_soon();
+// Hands the free pages of every heap back to the system when asked since the last call; returns
+// whether it was asked.
+bool give_back_memory_if_asked();
+
+}  // namespace quorvel
