@@ -176,10 +176,10 @@ std::string archive_of(ZipWriter zip, const std::string& name, const std::string
     return zip.finish().value_or("");
 }
 
-double milliseconds_of(const std::function<void()>& f, int times) {
+double milliseconds_of(const std::function<void()>& f) {
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < times; ++i) f();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / times;
+    f();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 // An entry written the way a save writes it, beside the one-thread road: the main part on one
@@ -205,8 +205,12 @@ void deflate_beside_one_thread(benchmark::State& state, const std::string& name,
         written = archive_of(ZipWriter(), name, bytes);
         benchmark::DoNotOptimize(written);
     }
-    const double one_thread = milliseconds_of([&] { benchmark::DoNotOptimize(archive_of(ZipWriter(SIZE_MAX), name, bytes)); }, 3);
-    const double ours = milliseconds_of([&] { benchmark::DoNotOptimize(archive_of(ZipWriter(), name, bytes)); }, 3);
+    // Taken in turns, the fastest of each: other work on the machine slows one or the other.
+    double one_thread = 1e300, ours = 1e300;
+    for (int i = 0; i < 7; ++i) {
+        one_thread = std::min(one_thread, milliseconds_of([&] { benchmark::DoNotOptimize(archive_of(ZipWriter(SIZE_MAX), name, bytes)); }));
+        ours = std::min(ours, milliseconds_of([&] { benchmark::DoNotOptimize(archive_of(ZipWriter(), name, bytes)); }));
+    }
     sched_setaffinity(0, sizeof(saved), &saved);
     const bool same = written == archive_of(ZipWriter(SIZE_MAX), name, bytes);
     state.SetLabel(fmt::format("{}: {:.1f} ms, one-thread road {:.1f} ms ({:+.0f} %), target: never slower; {}", what,
