@@ -63,6 +63,35 @@ inline std::string package(const std::string& body, const std::vector<Rel>& rels
     return make_zip(entries);
 }
 
+inline bool contains(const std::string& haystack, const std::string& needle) { return haystack.find(needle) != std::string::npos; }
+
+inline size_t count_of(const std::string& haystack, const std::string& needle) {
+    size_t n = 0;
+    for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + needle.size())) ++n;
+    return n;
+}
+
+// One entry of a written package, empty when it is missing.
+inline std::string entry(const std::string& archive, const std::string& name) {
+    auto reader = ZipReader::open(archive);
+    EXPECT_TRUE(reader.has_value());
+    if (!reader) return {};
+    for (size_t i = 0; i < reader->size(); ++i)
+        if (reader->name(i) == name) {
+            auto data = reader->read(i);
+            return data ? *data : std::string();
+        }
+    return {};
+}
+
+// That entry of the package the content saves to.
+inline std::string saved_part(const DocContent& content, const std::string& name) {
+    auto saved = save_docx(content);
+    EXPECT_TRUE(saved.has_value());
+    if (!saved) return {};
+    return entry(*saved, name);
+}
+
 inline OpenedDocx open_package(const std::string& bytes) {
     auto r = open_docx(bytes);
     EXPECT_TRUE(r.has_value()) << (r ? "" : r.error().message());

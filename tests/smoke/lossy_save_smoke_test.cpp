@@ -4,14 +4,11 @@
 
 namespace {
 using namespace smoke;
-using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr const char* kPython = "/usr/bin/python3";
-
-bool has_tools_for_this() {
-    return has_tools() && has_xdotool() && std::system("command -v import >/dev/null && command -v xdpyinfo >/dev/null") == 0 &&
-           std::system((std::string(kPython) + " -c 'import docx' 2>/dev/null").c_str()) == 0;
+bool tools_present() {
+    return has_tools() && has_xdotool() && has_python_docx() &&
+           std::system("command -v import >/dev/null && command -v xdpyinfo >/dev/null") == 0;
 }
 
 // argv[1] the file; argv[2] what it holds: "plain", "link" or "both" (a link and a superscript).
@@ -72,7 +69,7 @@ class LossySaveSmoke : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no DISPLAY";
-        if (!has_tools_for_this()) GTEST_SKIP() << "xdotool, xdpyinfo, ImageMagick or python3-docx missing";
+        if (!tools_present()) GTEST_SKIP() << "xdotool, xdpyinfo, ImageMagick or python3-docx missing";
         { std::ofstream(dir_.path() / "make.py") << kMake; }
     }
 
