@@ -13,7 +13,6 @@
 #include "docx/body_reader.h"
 #include "docx/strict_package.h"
 #include "other_writers_fixtures.h"
-#include "platform/zip_archive.h"
 
 namespace quorvel {
 namespace {
@@ -26,17 +25,6 @@ using test::texts_of;
 
 using test::contains;
 using test::count_of;
-
-// Every entry of a written package by name.
-std::map<std::string, std::string> entries_of(const std::string& archive) {
-    std::map<std::string, std::string> out;
-    auto reader = ZipReader::open(archive);
-    EXPECT_TRUE(reader.has_value());
-    if (!reader) return out;
-    for (size_t i = 0; i < reader->size(); ++i)
-        if (auto data = reader->read(i)) out[std::string(reader->name(i))] = *data;
-    return out;
-}
 
 std::string run(const std::string& rpr, const std::string& text) {
     return "<w:r><w:rPr>" + rpr + "</w:rPr><w:t>" + text + "</w:t></w:r>";
@@ -344,7 +332,7 @@ TEST(LossyContentTest, StrictPackagesReadTheirMeasuresAndSaveTransitional) {
     EXPECT_EQ(p.format.list_level, 1);  // 720 twips of indent
     auto saved = save_docx(d.content);
     ASSERT_TRUE(saved.has_value());
-    const auto entries = entries_of(*saved);
+    const auto entries = test::read_package(*saved).bytes;
     for (const auto& [name, bytes] : entries) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(contains(bytes, "purl.oclc.org"));

@@ -8,6 +8,7 @@
 #include "docx/open_docx.h"
 #include "docx/save_docx.h"
 #include "docx_read_helpers.h"
+#include "write_test_helpers.h"
 
 namespace quorvel::test {
 
@@ -61,14 +62,6 @@ inline std::string package(const std::string& body, const std::vector<Rel>& rels
                     {"word/_rels/document.xml.rels", rels_xml(rels)}};
     entries.insert(entries.end(), parts.begin(), parts.end());
     return make_zip(entries);
-}
-
-inline bool contains(const std::string& haystack, const std::string& needle) { return haystack.find(needle) != std::string::npos; }
-
-inline size_t count_of(const std::string& haystack, const std::string& needle) {
-    size_t n = 0;
-    for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + needle.size())) ++n;
-    return n;
 }
 
 // One entry of a written package, empty when it is missing.
