@@ -212,8 +212,9 @@ TEST(CorpusReadTest, EveryDocumentSavedAndOpenedAgainKeepsItsTextAndComments) {
         EXPECT_EQ(texts_of(again->content), texts_of(opened->content));
         EXPECT_EQ(again->content.comments.size(), opened->content.comments.size());
         for (const auto& [id, size] : comment_sizes(again->content)) EXPECT_GT(size, 0u) << "comment " << id;
-        if (opened->content.package_extras->language)
+        if (opened->content.package_extras->language) {
             EXPECT_EQ(again->content.package_extras->language, opened->content.package_extras->language);
+        }
         EXPECT_EQ(again->content.page_setup, opened->content.page_setup);
     }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/utf8.h"
+#include "doc/doc_helpers.h"
 #include "doc/document.h"
 #include "platform/zip_archive.h"
 
@@ -60,7 +61,6 @@ inline std::string document_xml(const std::string& body) {
 
 inline std::string para(const std::string& text) { return "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>"; }
 
-inline std::string text_of(const Paragraph& p) { return code_points_to_utf8(p.chars); }
 
 inline std::vector<std::string> texts_of(const DocContent& c) {
     std::vector<std::string> out;

@@ -13,7 +13,6 @@
 #include "docx/body_reader.h"
 #include "docx/strict_package.h"
 #include "other_writers_fixtures.h"
-#include "platform/zip_archive.h"
 
 namespace quorvel {
 namespace {
@@ -24,35 +23,8 @@ using test::resave;
 using test::text_para;
 using test::texts_of;
 
-bool contains(const std::string& haystack, const std::string& needle) { return haystack.find(needle) != std::string::npos; }
-
-size_t count_of(const std::string& haystack, const std::string& needle) {
-    size_t n = 0;
-    for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + needle.size())) ++n;
-    return n;
-}
-
-std::map<std::string, std::string> entries_of(const std::string& archive) {
-    std::map<std::string, std::string> out;
-    auto reader = ZipReader::open(archive);
-    EXPECT_TRUE(reader.has_value());
-    if (!reader) return out;
-    for (size_t i = 0; i < reader->size(); ++i) {
-        auto data = reader->read(i);
-        EXPECT_TRUE(data.has_value());
-        if (data) out[std::string(reader->name(i))] = *data;
-    }
-    return out;
-}
-
-std::string saved_entry(const DocContent& content, const std::string& name) {
-    auto saved = save_docx(content);
-    EXPECT_TRUE(saved.has_value());
-    if (!saved) return {};
-    const auto entries = entries_of(*saved);
-    auto it = entries.find(name);
-    return it == entries.end() ? std::string() : it->second;
-}
+using test::contains;
+using test::count_of;
 
 std::string run(const std::string& rpr, const std::string& text) {
     return "<w:r><w:rPr>" + rpr + "</w:rPr><w:t>" + text + "</w:t></w:r>";
@@ -262,13 +234,13 @@ TEST(LossyContentTest, TheDocumentKeepsItsOwnLanguage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const OpenedDocx d = open_package(c.bytes);
-        const std::string styles = saved_entry(d.content, "word/styles.xml");
+        const std::string styles = test::saved_part(d.content, "word/styles.xml");
         EXPECT_TRUE(contains(styles, c.lang)) << styles;
         EXPECT_EQ(contains(styles, id_id), c.lang == id_id);
         // The saved file declares it again, so a second save keeps it too.
-        EXPECT_EQ(saved_entry(resave(d.content).content, "word/styles.xml"), styles);
+        EXPECT_EQ(test::saved_part(resave(d.content).content, "word/styles.xml"), styles);
     }
-    EXPECT_TRUE(contains(saved_entry(new_document(), "word/styles.xml"), id_id));
+    EXPECT_TRUE(contains(test::saved_part(new_document(), "word/styles.xml"), id_id));
 }
 
 TEST(LossyContentTest, AlternativeSymbolsAreReadAsTheirFallbackText) {
@@ -301,7 +273,7 @@ TEST(LossyContentTest, AlternativeSymbolsAreReadAsTheirFallbackText) {
         EXPECT_EQ(test::text_of(d.content.para(0)), c.text);
         if (c.objects != 0) continue;
         EXPECT_EQ(d.content.size(), 1u);
-        const std::string xml = saved_entry(d.content, "word/document.xml");
+        const std::string xml = test::saved_part(d.content, "word/document.xml");
         EXPECT_FALSE(contains(xml, "AlternateContent"));
         EXPECT_EQ(test::text_of(resave(d.content).content.para(0)), c.text);
     }
@@ -360,7 +332,7 @@ TEST(LossyContentTest, StrictPackagesReadTheirMeasuresAndSaveTransitional) {
     EXPECT_EQ(p.format.list_level, 1);  // 720 twips of indent
     auto saved = save_docx(d.content);
     ASSERT_TRUE(saved.has_value());
-    const auto entries = entries_of(*saved);
+    const auto entries = test::read_package(*saved).bytes;
     for (const auto& [name, bytes] : entries) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(contains(bytes, "purl.oclc.org"));
@@ -435,7 +407,7 @@ TEST(LossyContentTest, ListLevelsWithoutMarkersKeepTheirIndent) {
         }
     };
     check(d.content);
-    const std::string xml = saved_entry(d.content, "word/document.xml");
+    const std::string xml = test::saved_part(d.content, "word/document.xml");
     EXPECT_EQ(count_of(xml, "<w:numPr>"), 1u) << xml;
     check(resave(d.content).content);
 }

@@ -8,6 +8,7 @@
 #include "docx/open_docx.h"
 #include "docx/save_docx.h"
 #include "docx_read_helpers.h"
+#include "write_test_helpers.h"
 
 namespace quorvel::test {
 
@@ -61,6 +62,27 @@ inline std::string package(const std::string& body, const std::vector<Rel>& rels
                     {"word/_rels/document.xml.rels", rels_xml(rels)}};
     entries.insert(entries.end(), parts.begin(), parts.end());
     return make_zip(entries);
+}
+
+// One entry of a written package, empty when it is missing.
+inline std::string entry(const std::string& archive, const std::string& name) {
+    auto reader = ZipReader::open(archive);
+    EXPECT_TRUE(reader.has_value());
+    if (!reader) return {};
+    for (size_t i = 0; i < reader->size(); ++i)
+        if (reader->name(i) == name) {
+            auto data = reader->read(i);
+            return data ? *data : std::string();
+        }
+    return {};
+}
+
+// That entry of the package the content saves to.
+inline std::string saved_part(const DocContent& content, const std::string& name) {
+    auto saved = save_docx(content);
+    EXPECT_TRUE(saved.has_value());
+    if (!saved) return {};
+    return entry(*saved, name);
 }
 
 inline OpenedDocx open_package(const std::string& bytes) {

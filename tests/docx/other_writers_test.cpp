@@ -23,26 +23,10 @@ using test::open_package;
 using test::resave;
 using test::text_of;
 
-bool contains(const std::string& haystack, const std::string& needle) { return haystack.find(needle) != std::string::npos; }
-
-size_t count_of(const std::string& haystack, const std::string& needle) {
-    size_t n = 0;
-    for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + needle.size())) ++n;
-    return n;
-}
-
-// One entry of a written package, empty when it is missing.
-std::string entry(const std::string& archive, const std::string& name) {
-    auto reader = ZipReader::open(archive);
-    EXPECT_TRUE(reader.has_value());
-    if (!reader) return {};
-    for (size_t i = 0; i < reader->size(); ++i)
-        if (reader->name(i) == name) {
-            auto data = reader->read(i);
-            return data ? *data : std::string();
-        }
-    return {};
-}
+using test::contains;
+using test::count_of;
+using test::entry;
+using test::saved_part;
 
 std::string refs_text(const std::vector<HeaderFooterRef>& refs) {
     std::string out;
@@ -50,12 +34,6 @@ std::string refs_text(const std::vector<HeaderFooterRef>& refs) {
     return out;
 }
 
-std::string saved_part(const DocContent& content, const std::string& name) {
-    auto saved = save_docx(content);
-    EXPECT_TRUE(saved.has_value());
-    if (!saved) return {};
-    return entry(*saved, name);
-}
 
 TEST(OtherWritersTest, SectionsLendTheirReferencesToLaterOnes) {
     using Refs = std::vector<HeaderFooterRef>;

@@ -4,14 +4,11 @@
 
 namespace {
 using namespace smoke;
-using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr const char* kPython = "/usr/bin/python3";
-
-bool has_tools_for_this() {
-    return has_tools() && has_xdotool() && std::system("command -v import >/dev/null && command -v xdpyinfo >/dev/null") == 0 &&
-           std::system((std::string(kPython) + " -c 'import docx' 2>/dev/null").c_str()) == 0;
+bool tools_present() {
+    return has_tools() && has_xdotool() && has_python_docx() &&
+           std::system("command -v import >/dev/null && command -v xdpyinfo >/dev/null") == 0;
 }
 
 // argv[1] the file; argv[2] what it holds: "plain", "link" or "both" (a link and a superscript).
@@ -50,10 +47,12 @@ constexpr Screen::Rgb kStripFill{0xFD, 0xF1, 0xE1};
 struct StripLook {
     int fill = 0;  // points of the strip's fill
     int ink = 0;   // dark points on the rows where the fill is
+    int page = 0;  // white points where the page stands
 };
 
 StripLook strip_look(const Screen& s) {
     StripLook look;
+    look.page = s.count(300, 300, 900, 700, [](Screen::Rgb c) { return c.r == 255 && c.g == 255 && c.b == 255; });
     for (int y = 0; y < 400; ++y) {
         int fill = 0, ink = 0;
         for (int x = 0; x < 1200; ++x) {
@@ -72,7 +71,7 @@ class LossySaveSmoke : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no DISPLAY";
-        if (!has_tools_for_this()) GTEST_SKIP() << "xdotool, xdpyinfo, ImageMagick or python3-docx missing";
+        if (!tools_present()) GTEST_SKIP() << "xdotool, xdpyinfo, ImageMagick or python3-docx missing";
         { std::ofstream(dir_.path() / "make.py") << kMake; }
     }
 
@@ -94,7 +93,6 @@ protected:
         if (!window) return std::nullopt;
         const std::string title = file.filename().string() + " — Quorvel";
         EXPECT_EQ(wait_for_title(*window, title, 30s), title) << read_file(err).value_or("");
-        std::this_thread::sleep_for(1s);
         return window;
     }
 
@@ -105,10 +103,19 @@ protected:
         child_.reset();
     }
 
-    std::optional<StripLook> look_at(unsigned long window, const std::string& name) {
-        const auto screen = take_screen(window, dir_.path() / (name + ".png"));
-        if (!screen) return std::nullopt;
-        return strip_look(*screen);
+    // The strip as painted once the page shows, and the strip too when one is expected; the
+    // last look after a generous wait otherwise, since other tests load the machine.
+    std::optional<StripLook> look_at(unsigned long window, const std::string& name, bool strip_expected) {
+        const auto until = std::chrono::steady_clock::now() + 20s;
+        std::optional<StripLook> look;
+        do {
+            if (const auto screen = take_screen(window, dir_.path() / (name + ".png"))) {
+                look = strip_look(*screen);
+                if (look->page > 100000 && (!strip_expected || look->fill > 5000)) break;
+            }
+            std::this_thread::sleep_for(200ms);
+        } while (std::chrono::steady_clock::now() < until);
+        return look;
     }
 
     TempDir dir_;
@@ -121,7 +128,7 @@ TEST_F(LossySaveSmoke, ALinkAndASuperscriptAreNamedAndSavingOverAsksFirst) {
     {
         const auto window = open(make("plain"));
         ASSERT_TRUE(window);
-        const auto plain = look_at(*window, "plain");
+        const auto plain = look_at(*window, "plain", false);
         ASSERT_TRUE(plain);
         EXPECT_EQ(plain->fill, 0) << "a strip for a plain file; screenshot " << (dir_.path() / "plain.png");
         close();
@@ -131,7 +138,7 @@ TEST_F(LossySaveSmoke, ALinkAndASuperscriptAreNamedAndSavingOverAsksFirst) {
     {
         const auto window = open(make("link"));
         ASSERT_TRUE(window);
-        const auto look = look_at(*window, "link");
+        const auto look = look_at(*window, "link", true);
         ASSERT_TRUE(look);
         link_only = *look;
         EXPECT_GT(link_only.fill, 5000) << "no strip; screenshot " << (dir_.path() / "link.png");
@@ -143,7 +150,7 @@ TEST_F(LossySaveSmoke, ALinkAndASuperscriptAreNamedAndSavingOverAsksFirst) {
     const auto window = open(file);
     ASSERT_TRUE(window);
     const fs::path shot = dir_.path() / "both.png";
-    const auto both = look_at(*window, "both");
+    const auto both = look_at(*window, "both", true);
     ASSERT_TRUE(both);
     EXPECT_GT(both->fill, 5000) << "no strip; screenshot " << shot;
     // ", raised and lowered text" is drawn in the strip besides "links".
@@ -153,17 +160,23 @@ TEST_F(LossySaveSmoke, ALinkAndASuperscriptAreNamedAndSavingOverAsksFirst) {
     const auto before = take_screen(*window, dir_.path() / "before-save.png");
     ASSERT_TRUE(before);
     xdotool("key --window " + std::to_string(*window) + " ctrl+s");
-    std::this_thread::sleep_for(1500ms);
     const fs::path prompt_shot = dir_.path() / "prompt.png";
-    const auto prompt = take_screen(*window, prompt_shot);
-    ASSERT_TRUE(prompt);
+    std::optional<Screen> prompt;
     int changed = 0;
-    for (int y = 200; y < 700; ++y)
-        for (int x = 200; x < 1000; ++x) {
-            const Screen::Rgb a = before->at(x, y), b = prompt->at(x, y);
-            changed += (a.r != b.r || a.g != b.g || a.b != b.b) ? 1 : 0;
-        }
+    for (auto until = std::chrono::steady_clock::now() + 15s; changed <= 5000 && std::chrono::steady_clock::now() < until;) {
+        std::this_thread::sleep_for(300ms);
+        prompt = take_screen(*window, prompt_shot);
+        if (!prompt) continue;
+        changed = 0;
+        for (int y = 200; y < 700; ++y)
+            for (int x = 200; x < 1000; ++x) {
+                const Screen::Rgb a = before->at(x, y), b = prompt->at(x, y);
+                changed += (a.r != b.r || a.g != b.g || a.b != b.b) ? 1 : 0;
+            }
+    }
+    ASSERT_TRUE(prompt);
     EXPECT_GT(changed, 5000) << "no prompt; screenshot " << prompt_shot;
+    std::this_thread::sleep_for(300ms);  // the prompt has settled before the click
     EXPECT_EQ(read_file(file).value_or(""), original) << "saved over the original without asking";
 
     // "Save over it", the middle of the prompt's three buttons, writes the text without the link

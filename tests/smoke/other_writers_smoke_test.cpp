@@ -8,12 +8,10 @@ using namespace smoke;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr const char* kPython = "/usr/bin/python3";
-
 bool has_tools_for_this() {
     return std::system("command -v xdotool >/dev/null && command -v import >/dev/null && "
                        "command -v convert >/dev/null") == 0 &&
-           std::system((std::string(kPython) + " -c 'import docx' 2>/dev/null").c_str()) == 0;
+           has_python_docx();
 }
 
 // How another writer makes it: each new section follows on the same page, and only the first

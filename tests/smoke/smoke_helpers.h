@@ -240,6 +240,10 @@ inline bool has_tools() { return std::system("command -v xwininfo >/dev/null && 
 
 inline bool has_xdotool() { return std::system("command -v xdotool >/dev/null") == 0; }
 
+// Debian's Python, which has python3-docx; the one first on PATH may not.
+inline constexpr const char* kPython = "/usr/bin/python3";
+inline bool has_python_docx() { return std::system((std::string(kPython) + " -c 'import docx' 2>/dev/null").c_str()) == 0; }
+
 inline void xdotool(const std::string& args) {
     ASSERT_EQ(std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()), 0) << args;
 }

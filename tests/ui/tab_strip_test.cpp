@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "doc/doc_helpers.h"
+#include "docx/other_writers_fixtures.h"
 #include "headless_imgui.h"
 #include "ui/tab_strip.h"
 
@@ -123,6 +124,23 @@ TEST(WarningsStrip, LabelsInTheDocumentsOrderAndTheNestedTablesNote) {
               "Dokumen ini berisi penanda catatan kaki, tabel di dalam tabel yang belum bisa dipertahankan Quorvel: "
               "menyimpan ke berkas ini akan menghilangkannya — pakai Simpan sebagai untuk menjaga aslinya.");
     EXPECT_EQ(warnings_strip_labels(app.tabs[0])[0], "penanda catatan kaki");
+}
+
+TEST(WarningsStrip, NamesTheLinkAndTheSuperscriptOfAnOpenedFile) {
+    const std::string body = "<w:p><w:r><w:t xml:space=\"preserve\">See </w:t></w:r><w:hyperlink r:id=\"rId9\"><w:r>"
+                             "<w:t>the site</w:t></w:r></w:hyperlink></w:p><w:p><w:r><w:t>Area in m</w:t></w:r><w:r>"
+                             "<w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr><w:t>2</w:t></w:r></w:p>";
+    const OpenedDocx opened =
+        test::open_package(test::package(body, {{"rId9", "hyperlink", "https://example.org/", true}}));
+    App app;
+    add_tab(app, opened.content, "/m.docx", "m.docx", false, opened.warnings);
+    EXPECT_TRUE(warnings_strip_shown(app));
+    EXPECT_FALSE(has_nested_tables_warning(app.tabs[0]));
+    EXPECT_EQ(warnings_sentence(warnings_strip_labels(app.tabs[0])),
+              "This document contains links, raised and lowered text that Quorvel does not keep yet: saving over this "
+              "file would lose them — use Save as to keep the original.");
+    LanguageScope id(Language::Indonesian);
+    EXPECT_EQ(warnings_strip_labels(app.tabs[0]), (std::vector<std::string>{"tautan", "teks naik dan turun"}));
 }
 
 TEST(WarningsStrip, ShownOnlyForTheActiveTabsUndismissedWarnings) {
