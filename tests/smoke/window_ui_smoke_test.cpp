@@ -39,7 +39,7 @@ TEST(WindowUiSmoke, TheNarrowCommentsPanelStillClosesWithItsButton) {
     if (!fs::exists(doc)) GTEST_SKIP() << "corpus not present";
     TempDir dir;
     const fs::path err = dir.path() / "stderr.txt";
-    pid_t pid = start_quorvel(private_run(dir.path(), {{"LANG", "en_US.UTF-8"}, {"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt}}),
+    pid_t pid = start_quorvel(private_run(dir.path(), {{"LANG", "C.UTF-8"}, {"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt}}),
                               err, {doc.string()});
     Child child(pid);  // ended and reaped on every way out
     ASSERT_GT(pid, 0);
