@@ -88,4 +88,45 @@ TEST(WindowUiSmoke, TheNarrowCommentsPanelStillClosesWithItsButton) {
     running.pid = -1;
 }
 
+// At 760 wide the panel's edge dragged to the window's left end stops where the page keeps its
+// 200: the page is still seen beside the panel, whose grip stays on the screen.
+TEST(WindowUiSmoke, TheCommentsPanelDraggedToTheLeftEndLeavesThePage) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no DISPLAY";
+    if (!has_tools_for_pointer()) GTEST_SKIP() << "xdotool or import missing";
+    const fs::path doc = fs::path(QUORVEL_CORPUS_DIR) / "comments.docx";
+    if (!fs::exists(doc)) GTEST_SKIP() << "corpus not present";
+    TempDir dir;
+    const fs::path err = dir.path() / "stderr.txt";
+    pid_t pid = start_quorvel(private_run(dir.path(), {{"LANG", "C.UTF-8"}, {"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt}}),
+                              err, {doc.string()});
+    Child child(pid);
+    ASSERT_GT(pid, 0);
+    const auto found = window_of(pid, kWindowWait);
+    ASSERT_TRUE(found) << read_file(err).value_or("");
+    const std::string w = std::to_string(*found);
+    xdotool("windowsize --sync " + w + " 760 480");
+    std::this_thread::sleep_for(1s);
+    const int width = window_geometry(*found).width, probe_y = 360;
+    ASSERT_EQ(width, 760);
+    ASSERT_EQ(pixel(w, width - 48, probe_y), "#F4F6F8") << "the comments panel is shown";
+
+    const int edge = width - 259;
+    xdotool("mousemove --window " + w + " " + std::to_string(edge) + " 300 mousedown 1");
+    for (int x = edge - 40; x > 0; x -= 40) {
+        xdotool("mousemove --window " + w + " " + std::to_string(x) + " 300");
+        std::this_thread::sleep_for(30ms);
+    }
+    xdotool("mousemove --window " + w + " 0 300 mouseup 1");
+    // The panel now starts 200 from the left: its fill from there on, the page's area before it.
+    std::string inside;
+    for (int i = 0; i < 50 && inside != "#F4F6F8"; ++i) {
+        std::this_thread::sleep_for(100ms);
+        inside = pixel(w, 215, probe_y);
+    }
+    EXPECT_EQ(inside, "#F4F6F8") << "the panel reaches to 200 from the left";
+    for (const int x : {20, 100, 180}) EXPECT_NE(pixel(w, x, probe_y), "#F4F6F8") << "the page is seen at x " << x;
+    kill(pid, SIGTERM);
+    EXPECT_TRUE(child.wait_exit(10s));
+}
+
 }  // namespace
