@@ -108,7 +108,7 @@ TEST(WindowUiSmoke, TheCommentsPanelDraggedToTheLeftEndLeavesThePage) {
     std::this_thread::sleep_for(1s);
     const int width = window_geometry(*found).width, probe_y = 360;
     ASSERT_EQ(width, 760);
-    ASSERT_EQ(pixel(w, width - 48, probe_y), "#F4F6F8") << "the comments panel is shown";
+    ASSERT_EQ(pixel(w, width - 4, probe_y), "#F4F6F8") << "the comments panel is shown";
 
     const int edge = width - 259;
     xdotool("mousemove --window " + w + " " + std::to_string(edge) + " 300 mousedown 1");
@@ -121,7 +121,7 @@ TEST(WindowUiSmoke, TheCommentsPanelDraggedToTheLeftEndLeavesThePage) {
     std::string inside;
     for (int i = 0; i < 50 && inside != "#F4F6F8"; ++i) {
         std::this_thread::sleep_for(100ms);
-        inside = pixel(w, 215, probe_y);
+        inside = pixel(w, 204, probe_y);  // in its margin, left of the cards
     }
     EXPECT_EQ(inside, "#F4F6F8") << "the panel reaches to 200 from the left";
     for (const int x : {20, 100, 180}) EXPECT_NE(pixel(w, x, probe_y), "#F4F6F8") << "the page is seen at x " << x;
