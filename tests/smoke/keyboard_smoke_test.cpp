@@ -3,8 +3,6 @@
 // window rests.
 #include "smoke_helpers.h"
 
-#include <sstream>
-
 namespace {
 using namespace smoke;
 using namespace std::chrono_literals;
@@ -14,22 +12,6 @@ const std::string kBom = "\xEF\xBB\xBF";
 
 bool near(Screen::Rgb c, int r, int g, int b) {
     return std::abs(c.r - r) < 12 && std::abs(c.g - g) < 12 && std::abs(c.b - b) < 12;
-}
-
-// Seconds of CPU the process has used, from /proc.
-double cpu_seconds(pid_t pid) {
-    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat").value_or("");
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream rest(stat.substr(close + 2));
-    std::string field;
-    unsigned long long user = 0, system = 0;
-    // After the name: state is field 3; utime and stime are fields 14 and 15.
-    for (int i = 3; i <= 15 && rest >> field; ++i) {
-        if (i == 14) user = std::stoull(field);
-        if (i == 15) system = std::stoull(field);
-    }
-    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 class KeyboardSmoke : public ::testing::Test {
@@ -65,12 +47,7 @@ protected:
         return bytes;
     }
     Screen screen(const std::string& name) {
-        auto s = take_screen(window_, dir_.path() / (name + ".png"));
-        if (const char* keep = std::getenv("QUORVEL_SMOKE_SHOTS")) {
-            std::error_code ec;
-            fs::copy_file(dir_.path() / (name + ".png"), fs::path(keep) / (name + ".png"),
-                          fs::copy_options::overwrite_existing, ec);
-        }
+        auto s = kept_screen(window_, dir_.path(), name);
         EXPECT_TRUE(s) << "no screenshot";
         return s ? *s : Screen{};
     }
@@ -100,10 +77,10 @@ TEST_F(KeyboardSmoke, AnUnmappedWindowRestsAndRepaintsWhenMapped) {
     start("rest.txt", "resting\n");
     xdotool("windowunmap --sync " + w_);
     std::this_thread::sleep_for(500ms);
-    const double before = cpu_seconds(child_->pid());
+    const long before = cpu_ticks(child_->pid());
     std::this_thread::sleep_for(4s);
-    const double used = cpu_seconds(child_->pid()) - before;
-    ASSERT_GE(before, 0.0);
+    const double used = static_cast<double>(cpu_ticks(child_->pid()) - before) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    ASSERT_GE(before, 0);
     EXPECT_LE(used, 0.1) << "CPU seconds in 4 s while unmapped";
 
     xdotool("windowmap --sync " + w_);

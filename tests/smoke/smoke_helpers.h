@@ -14,6 +14,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -141,6 +142,22 @@ private:
     pid_t pid_;
 };
 
+// CPU time the process has used so far, in clock ticks (sysconf(_SC_CLK_TCK) a second).
+inline long cpu_ticks(pid_t pid) {
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat").value_or("");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    // After the name: state is field 3; utime and stime are fields 14 and 15.
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::stol(field);
+        if (i == 15) stime = std::stol(field);
+    }
+    return utime + stime;
+}
+
 // How long a window may take to appear: generous, since ctest runs other tests beside this one.
 inline constexpr std::chrono::seconds kWindowWait{60};
 
@@ -219,6 +236,17 @@ inline std::optional<Screen> take_screen(unsigned long window, const fs::path& p
     s.rgb = read_file(raw).value_or("");
     if (s.rgb.size() != static_cast<size_t>(s.width) * s.height * 3) return std::nullopt;
     [[maybe_unused]] int r = std::system(("import -window root " + png.string() + " 2>/dev/null").c_str());
+    return s;
+}
+
+// Takes the screen into `dir` as name.png; QUORVEL_SMOKE_SHOTS names a folder that keeps a copy
+// for a look by eye.
+inline std::optional<Screen> kept_screen(unsigned long window, const fs::path& dir, const std::string& name) {
+    auto s = take_screen(window, dir / (name + ".png"));
+    if (const char* keep = std::getenv("QUORVEL_SMOKE_SHOTS")) {
+        std::error_code ec;
+        fs::copy_file(dir / (name + ".png"), fs::path(keep) / (name + ".png"), fs::copy_options::overwrite_existing, ec);
+    }
     return s;
 }
 
