@@ -81,6 +81,7 @@ TEST_F(KeyboardSmoke, AnUnmappedWindowRestsAndRepaintsWhenMapped) {
     std::this_thread::sleep_for(4s);
     const double used = static_cast<double>(cpu_ticks(child_->pid()) - before) / static_cast<double>(sysconf(_SC_CLK_TCK));
     ASSERT_GE(before, 0);
+    std::printf("unmapped for 4 s: %.3f CPU seconds (target: at most 0.1)\n", used);
     EXPECT_LE(used, 0.1) << "CPU seconds in 4 s while unmapped";
 
     xdotool("windowmap --sync " + w_);
