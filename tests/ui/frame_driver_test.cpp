@@ -609,6 +609,32 @@ TEST_F(WindowFrames, TheClosePromptAnswersTheKeyboard) {
     }
 }
 
+// The lossy-save prompt answers the same keys: Escape is Cancel, Tab then Space "Save over it".
+TEST_F(WindowFrames, TheLossySavePromptAnswersTheKeyboard) {
+    new_untitled(*app_);
+    Doc& doc = app_->tabs[0];
+    type_text(doc, "report");
+    doc.path = (dir_ / "report.docx").string();
+    doc.title = "report.docx";
+    doc.plain_text = false;
+    doc.warnings = {2};
+    deliver(key(SDLK_UNKNOWN));
+    deliver(ctrl(SDLK_s));
+    ASSERT_TRUE(app_->prompt);
+    ASSERT_EQ(app_->prompt->kind, PromptKind::OverwriteLossy);
+    deliver(x11_key(SDLK_ESCAPE, 0));
+    EXPECT_FALSE(app_->prompt);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "report.docx"));
+    deliver(ctrl(SDLK_s));
+    ASSERT_TRUE(app_->prompt);
+    deliver(x11_key(SDLK_TAB, 0));
+    deliver(x11_key(SDLK_SPACE, 0, " "));
+    EXPECT_FALSE(app_->prompt);
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "report.docx")) << "saved over it";
+    EXPECT_TRUE(app_->tabs[0].lossy_save_confirmed);
+    EXPECT_EQ(active_text(), "report") << "no key reached the page";
+}
+
 // The keyboard belongs to an open dialog: what is typed never edits the page behind it, a single
 // click on a number field opens it for typing, Enter is Insert and Escape is Cancel.
 TEST_F(WindowFrames, TheInsertTableDialogHasTheKeyboard) {
