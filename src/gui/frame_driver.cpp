@@ -82,9 +82,16 @@ uint64_t picture_digest(const ImDrawData* data) {
 }
 
 bool imgui_windows_settling() {
+    // Tab moves the keyboard over frames of its own: the move is asked for, then scored among the
+    // items, then the item found is activated. Keys typed meanwhile would go to the field it leaves.
+    const ImGuiContext& g = *GImGui;
+    if (g.NavMoveSubmitted || g.NavMoveScoringItems || g.NavMoveForwardToNextFrame || g.NavNextActivateId != 0 ||
+        g.NavActivateId != 0 || g.NavActivateInputId != 0) {
+        return true;
+    }
     // Size changes show in the picture; a window that is measured first and shown a frame later
     // (a new tooltip or popup) does not.
-    for (const ImGuiWindow* w : GImGui->Windows) {
+    for (const ImGuiWindow* w : g.Windows) {
         if (w->Active && (w->HiddenFramesCannotSkipItems > 0 || w->HiddenFramesCanSkipItems > 0)) return true;
     }
     return false;

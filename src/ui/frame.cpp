@@ -53,8 +53,9 @@ void take_dropped_files(App& app, ShellContext& context) {
 
 // The keys of a dialog's window, taken from what is left of the frame's input while the dialog
 // has the keyboard: no prompt is open, and neither the page shown nor another window's field
-// holds it.
-DialogKeys take_dialog_keys(App& app, ShellContext& context, const char* window_name, bool takes_enter) {
+// holds it. A dialog of number fields answers Enter (its main button) and moves between them with
+// Tab; in the others Enter and Tab stay with ImGui's text fields.
+DialogKeys take_dialog_keys(App& app, ShellContext& context, const char* window_name, bool number_fields) {
     DialogKeys keys;
     if (app.prompt) return keys;
     const FocusRegistry& focus = context.focus();
@@ -64,8 +65,11 @@ DialogKeys take_dialog_keys(App& app, ShellContext& context, const char* window_
     consume_key_presses(context.input(), [&](const InputEvent& e) {
         if (e.mods.ctrl || e.mods.alt) return false;
         if (e.key == SDLK_ESCAPE) return keys.escape = true;
-        if (takes_enter && (e.key == SDLK_RETURN || e.key == SDLK_KP_ENTER)) return keys.enter = true;
-        return false;
+        if (!number_fields) return false;
+        if (e.key == SDLK_RETURN || e.key == SDLK_KP_ENTER) return keys.enter = true;
+        if (e.key != SDLK_TAB) return false;
+        keys.tab += e.mods.shift ? -1 : 1;
+        return true;
     });
     return keys;
 }

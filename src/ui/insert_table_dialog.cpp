@@ -16,13 +16,15 @@ constexpr ImU32 kRangeStroke = IM_COL32(0x1B, 0x6E, 0xC2, 0xFF);
 constexpr ImU32 kCellFill = IM_COL32(0xFF, 0xFF, 0xFF, 0xFF);
 constexpr ImU32 kCellStroke = IM_COL32(0xD0, 0xD7, 0xDE, 0xFF);
 
-void size_field(const char* id, size_t& value, size_t max) {
+// Returns whether the field is open for typing at its end.
+bool size_field(const char* id, size_t& value, size_t max, bool take_keyboard) {
     static_assert(sizeof(size_t) == sizeof(ImU64));
     ImU64 v = value;
     const ImU64 lo = 1, hi = max;
     ImGui::SetNextItemWidth(80.0f);
     const ImGuiID item = ImGui::GetID(id);
     const bool held = GImGui->ActiveId == item && !ImGui::TempInputIsActive(item);
+    if (take_keyboard) ImGui::SetKeyboardFocusHere();
     // Typed values are clamped as well as dragged ones.
     ImGui::DragScalar(id, ImGuiDataType_U64, &v, 0.25f, &lo, &hi, "%llu", ImGuiSliderFlags_AlwaysClamp);
     value = static_cast<size_t>(v);
@@ -30,6 +32,7 @@ void size_field(const char* id, size_t& value, size_t max) {
     const float threshold = ImGui::GetIO().MouseDragThreshold;
     if (held && !ImGui::IsItemActive() && ImGui::GetIO().MouseDragMaxDistanceSqr[0] < threshold * threshold)
         ImGui::SetKeyboardFocusHere(-1);
+    return ImGui::TempInputIsActive(item);
 }
 
 }  // namespace
@@ -89,7 +92,15 @@ bool table_picker_popup(TableGridHover& hover, std::vector<Command>& commands) {
     return close;
 }
 
-void show_table_size_grid(size_t& columns, size_t& rows) {
+void show_table_size_grid(size_t& columns, size_t& rows, int tab) {
+    // ImGui 1.86 does not tab out of a number field opened for typing: Tab and Shift+Tab move the
+    // typing from one field to the other here, starting from the first or the last.
+    ImGuiStorage& storage = *ImGui::GetStateStorage();
+    const ImGuiID typing_key = ImGui::GetID("##mengetik");
+    const int typing = storage.GetInt(typing_key, -1);
+    int target = -1;
+    if (tab != 0) target = typing < 0 ? (tab > 0 ? 0 : 1) : (((typing + tab) % 2) + 2) % 2;
+    int typing_now = -1;
     ImGui::PushStyleVar(ImGuiStyleVar_CellPadding, ImVec2(6.0f, 4.0f));
     if (ImGui::BeginTable("##ukuran-tabel", 2, ImGuiTableFlags_SizingFixedFit)) {
         ImGui::TableNextRow();
@@ -97,16 +108,17 @@ void show_table_size_grid(size_t& columns, size_t& rows) {
         ImGui::AlignTextToFramePadding();
         ImGui::TextUnformatted(tr("Columns", "Kolom"));
         ImGui::TableNextColumn();
-        size_field("##kolom", columns, kDialogMaxColumns);
+        if (size_field("##kolom", columns, kDialogMaxColumns, target == 0)) typing_now = 0;
         ImGui::TableNextRow();
         ImGui::TableNextColumn();
         ImGui::AlignTextToFramePadding();
         ImGui::TextUnformatted(tr("Rows", "Baris"));
         ImGui::TableNextColumn();
-        size_field("##baris", rows, kDialogMaxRows);
+        if (size_field("##baris", rows, kDialogMaxRows, target == 1)) typing_now = 1;
         ImGui::EndTable();
     }
     ImGui::PopStyleVar();
+    storage.SetInt(typing_key, typing_now);
 }
 
 void show_insert_table_buttons(bool& insert, App& app) {
@@ -118,8 +130,8 @@ void show_insert_table_buttons(bool& insert, App& app) {
     if (ImGui::Button(tr("Cancel###batal", "Batal###batal"))) app.insert_table_dialog.reset();
 }
 
-void show_insert_table_dialog(size_t& columns, size_t& rows, bool& insert, App& app) {
-    show_table_size_grid(columns, rows);
+void show_insert_table_dialog(size_t& columns, size_t& rows, bool& insert, App& app, int tab) {
+    show_table_size_grid(columns, rows, tab);
     ImGui::Dummy(ImVec2(0.0f, 6.0f));
     show_insert_table_buttons(insert, app);
 }
@@ -137,7 +149,7 @@ void draw_insert_table_dialog(App& app, std::vector<Command>& commands, DialogKe
                                        ImGuiWindowFlags_NoResize | ImGuiWindowFlags_AlwaysAutoResize |
                                        ImGuiWindowFlags_NoSavedSettings;
     const std::string title = std::string(tr("Insert table", "Sisipkan tabel")) + kInsertTableWindowId;
-    if (ImGui::Begin(title.c_str(), &open, flags)) show_insert_table_dialog(columns, rows, insert, app);
+    if (ImGui::Begin(title.c_str(), &open, flags)) show_insert_table_dialog(columns, rows, insert, app, keys.tab);
     ImGui::End();
     if (keys.escape && !insert) app.insert_table_dialog.reset();
     if (keys.enter && app.insert_table_dialog) insert = true;

@@ -36,8 +36,9 @@ void table_picker_row(size_t r, const TableGridHover& shown, std::optional<Table
 inline constexpr const char* kInsertTableWindowId = "###sisipkan-tabel";
 
 // The dialog's content; Cancel clears app.insert_table_dialog at once.
-void show_insert_table_dialog(size_t& columns, size_t& rows, bool& insert, App& app);
-void show_table_size_grid(size_t& columns, size_t& rows);
+// `tab`: Tab presses less Shift+Tab presses, which move the typing between the two fields.
+void show_insert_table_dialog(size_t& columns, size_t& rows, bool& insert, App& app, int tab = 0);
+void show_table_size_grid(size_t& columns, size_t& rows, int tab = 0);
 void show_insert_table_buttons(bool& insert, App& app);
 
 // Every frame while app.insert_table_dialog is set: the window, then its after-steps. Insert

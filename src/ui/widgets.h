@@ -39,6 +39,7 @@ void hover_tooltip(std::string_view text);
 struct DialogKeys {
     bool escape = false;  // Cancel
     bool enter = false;   // the main button, in a dialog whose Enter is not a field's
+    int tab = 0;          // Tab presses less Shift+Tab presses, in a dialog whose fields ImGui does not tab through
 };
 
 // Whether the widget that holds ImGui's keyboard (an active field) lies in the window whose name

@@ -1,29 +1,12 @@
 // The real window while another program has the keyboard: it idles, with no blink and no frames.
 #include "smoke_helpers.h"
 
-#include <sstream>
-
 // After gtest: Xlib defines macros (None, Bool, Status) that gtest's headers use as names.
 #include <X11/Xlib.h>
 
 namespace {
 using namespace smoke;
 using namespace std::chrono_literals;
-
-// CPU time the process has used so far, in clock ticks.
-long cpu_ticks(pid_t pid) {
-    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat").value_or("");
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string field;
-    long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14) utime = std::stol(field);
-        if (i == 15) stime = std::stol(field);
-    }
-    return utime + stime;
-}
 
 TEST(IdleSmoke, AWindowWithoutTheKeyboardCostsNothing) {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no DISPLAY";

@@ -49,12 +49,7 @@ protected:
     void type(const std::string& text) { xdotool("type --delay 60 --window " + w_ + " " + text); }
     // QUORVEL_SMOKE_SHOTS names a folder that keeps the screenshots for a look by eye.
     Screen screen(const std::string& name) {
-        auto s = take_screen(window_, dir_.path() / (name + ".png"));
-        if (const char* keep = std::getenv("QUORVEL_SMOKE_SHOTS")) {
-            std::error_code ec;
-            fs::copy_file(dir_.path() / (name + ".png"), fs::path(keep) / (name + ".png"),
-                          fs::copy_options::overwrite_existing, ec);
-        }
+        auto s = kept_screen(window_, dir_.path(), name);
         EXPECT_TRUE(s) << "no screenshot";
         return s ? *s : Screen{};
     }

@@ -63,7 +63,7 @@ TEST(PictureSmoke, ADamagedPictureIsRefusedWithAMessageAndASoundOneGoesIn) {
     { std::ofstream(dir.path() / "broken.png", std::ios::binary) << kBrokenPng; }
     { std::ofstream(dir.path() / "good.png", std::ios::binary) << kGoodPng; }
     const fs::path err = dir.path() / "stderr.txt";
-    pid_t pid = start_quorvel(private_run(dir.path(), {{"LC_ALL", "en_US.UTF-8"}, {"QUORVEL_RENDERER", "sdl"}}),
+    pid_t pid = start_quorvel(private_run(dir.path(), {{"LC_ALL", "C.UTF-8"}, {"QUORVEL_RENDERER", "sdl"}}),
                               err, {notes.string()});
     Child child(pid);  // ended and reaped on every way out
     ASSERT_GT(pid, 0);

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -141,6 +142,22 @@ private:
     pid_t pid_;
 };
 
+// CPU time the process has used so far, in clock ticks (sysconf(_SC_CLK_TCK) a second).
+inline long cpu_ticks(pid_t pid) {
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat").value_or("");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    // After the name: state is field 3; utime and stime are fields 14 and 15.
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::stol(field);
+        if (i == 15) stime = std::stol(field);
+    }
+    return utime + stime;
+}
+
 // How long a window may take to appear: generous, since ctest runs other tests beside this one.
 inline constexpr std::chrono::seconds kWindowWait{60};
 
@@ -155,26 +172,12 @@ inline std::string command_output(const std::string& command) {
     return out;
 }
 
-// The id of a top-level window that belongs to pid and whose title ends in "Quorvel" (the
-// window's own "Quorvel" lasts only until the first frame names the document).
-inline std::optional<std::string> quorvel_window_of(pid_t pid) {
-    std::string tree = command_output("xwininfo -root -tree 2>/dev/null");
-    size_t at = 0;
-    while ((at = tree.find("Quorvel\":", at)) != std::string::npos) {
-        size_t line_start = tree.rfind('\n', at);
-        line_start = line_start == std::string::npos ? 0 : line_start + 1;
-        size_t id_start = tree.find("0x", line_start);
-        at += 9;
-        if (id_start == std::string::npos || id_start > at) continue;
-        std::string id = tree.substr(id_start, tree.find(' ', id_start) - id_start);
-        std::string prop = command_output("xprop -id " + id + " _NET_WM_PID 2>/dev/null");
-        if (prop.find("= " + std::to_string(pid)) != std::string::npos) return id;
-    }
-    return std::nullopt;
-}
+// Commands that read window titles run in a UTF-8 locale the system always has: in another one
+// X11 cannot convert a UTF8_STRING title ("naïve.txt — Quorvel") and gives nothing.
+inline std::string utf8_command(const std::string& command) { return "LC_ALL=C.UTF-8 " + command; }
 
 inline std::string window_title(unsigned long window) {
-    std::string out = command_output("xdotool getwindowname " + std::to_string(window) + " 2>/dev/null");
+    std::string out = command_output(utf8_command("xdotool getwindowname " + std::to_string(window) + " 2>/dev/null"));
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     return out;
 }
@@ -236,6 +239,17 @@ inline std::optional<Screen> take_screen(unsigned long window, const fs::path& p
     return s;
 }
 
+// Takes the screen into `dir` as name.png; QUORVEL_SMOKE_SHOTS names a folder that keeps a copy
+// for a look by eye.
+inline std::optional<Screen> kept_screen(unsigned long window, const fs::path& dir, const std::string& name) {
+    auto s = take_screen(window, dir / (name + ".png"));
+    if (const char* keep = std::getenv("QUORVEL_SMOKE_SHOTS")) {
+        std::error_code ec;
+        fs::copy_file(dir / (name + ".png"), fs::path(keep) / (name + ".png"), fs::copy_options::overwrite_existing, ec);
+    }
+    return s;
+}
+
 inline bool has_tools() { return std::system("command -v xwininfo >/dev/null && command -v xprop >/dev/null") == 0; }
 
 inline bool has_xdotool() { return std::system("command -v xdotool >/dev/null") == 0; }
@@ -255,8 +269,8 @@ inline std::optional<unsigned long> window_named(const std::string& pattern, std
     auto until = std::chrono::steady_clock::now() + limit;
     const std::string by_pid = pid > 0 ? "--pid " + std::to_string(pid) + " " : "";
     for (;;) {
-        std::string out =
-            command_output("xdotool search --onlyvisible " + by_pid + "--name '" + pattern + "' 2>/dev/null");
+        std::string out = command_output(
+            utf8_command("xdotool search --onlyvisible " + by_pid + "--name '" + pattern + "' 2>/dev/null"));
         if (!out.empty()) return std::stoul(out);
         if (std::chrono::steady_clock::now() >= until) return std::nullopt;
         std::this_thread::sleep_for(100ms);
@@ -268,8 +282,8 @@ inline std::optional<unsigned long> window_named(const std::string& pattern, std
 inline std::optional<unsigned long> window_of(pid_t pid, std::chrono::milliseconds limit) {
     auto until = std::chrono::steady_clock::now() + limit;
     for (;;) {
-        std::string out = command_output("xdotool search --onlyvisible --pid " + std::to_string(pid) +
-                                         " --name Quorvel 2>/dev/null");
+        std::string out = command_output(utf8_command("xdotool search --onlyvisible --pid " + std::to_string(pid) +
+                                                      " --name Quorvel 2>/dev/null"));
         size_t at = 0;
         while (at < out.size()) {
             size_t end = out.find('\n', at);
@@ -281,6 +295,15 @@ inline std::optional<unsigned long> window_of(pid_t pid, std::chrono::millisecon
         if (std::chrono::steady_clock::now() >= until) return std::nullopt;
         std::this_thread::sleep_for(100ms);
     }
+}
+
+// The same window's id as "0x…", looked for once.
+inline std::optional<std::string> quorvel_window_of(pid_t pid) {
+    const std::optional<unsigned long> window = window_of(pid, std::chrono::milliseconds(0));
+    if (!window) return std::nullopt;
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "0x%lx", *window);
+    return std::string(hex);
 }
 
 struct WindowGeometry {

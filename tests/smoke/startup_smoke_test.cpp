@@ -9,7 +9,7 @@ namespace fs = std::filesystem;
 
 TEST(StartupSmoke, EachRendererOpensTheWindowAndSigtermEndsWithZero) {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no DISPLAY";
-    if (!has_tools()) GTEST_SKIP() << "xwininfo or xprop missing";
+    if (!has_tools() || !has_xdotool()) GTEST_SKIP() << "xwininfo, xprop or xdotool missing";
     for (const char* renderer : {"opengl", "sdl"}) {
         SCOPED_TRACE(renderer);
         TempDir dir;

@@ -32,15 +32,25 @@ std::string pixel(const std::string& window, int x, int y) {
     return hash == std::string::npos ? std::string() : out.substr(hash, 7);
 }
 
+// What the window tests need, or why they cannot run here.
+std::optional<std::string> missing_for_window_tests() {
+    if (std::getenv("DISPLAY") == nullptr) return "no DISPLAY";
+    if (!has_tools_for_pointer()) return "xdotool or import missing";
+    if (!fs::exists(fs::path(QUORVEL_CORPUS_DIR) / "comments.docx")) return "corpus not present";
+    return std::nullopt;
+}
+
+// The program on the corpus's commented document, in English, with its settings in `dir`.
+pid_t start_on_comments(const TempDir& dir) {
+    return start_quorvel(private_run(dir.path(), {{"LANG", "C.UTF-8"}, {"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt}}),
+                         dir.path() / "stderr.txt", {(fs::path(QUORVEL_CORPUS_DIR) / "comments.docx").string()});
+}
+
 TEST(WindowUiSmoke, TheNarrowCommentsPanelStillClosesWithItsButton) {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no DISPLAY";
-    if (!has_tools_for_pointer()) GTEST_SKIP() << "xdotool or import missing";
-    const fs::path doc = fs::path(QUORVEL_CORPUS_DIR) / "comments.docx";
-    if (!fs::exists(doc)) GTEST_SKIP() << "corpus not present";
+    if (const auto missing = missing_for_window_tests()) GTEST_SKIP() << *missing;
     TempDir dir;
     const fs::path err = dir.path() / "stderr.txt";
-    pid_t pid = start_quorvel(private_run(dir.path(), {{"LANG", "en_US.UTF-8"}, {"LC_ALL", std::nullopt}, {"LC_MESSAGES", std::nullopt}}),
-                              err, {doc.string()});
+    pid_t pid = start_on_comments(dir);
     Child child(pid);  // ended and reaped on every way out
     ASSERT_GT(pid, 0);
     Running running{pid};
@@ -86,6 +96,50 @@ TEST(WindowUiSmoke, TheNarrowCommentsPanelStillClosesWithItsButton) {
     kill(pid, SIGTERM);
     EXPECT_TRUE(child.wait_exit(10s));
     running.pid = -1;
+}
+
+// At 760 wide the panel's edge dragged to the window's left end stops where the page keeps its
+// 200: the page is still seen beside the panel, whose grip stays on the screen.
+TEST(WindowUiSmoke, TheCommentsPanelDraggedToTheLeftEndLeavesThePage) {
+    if (const auto missing = missing_for_window_tests()) GTEST_SKIP() << *missing;
+    TempDir dir;
+    const fs::path err = dir.path() / "stderr.txt";
+    pid_t pid = start_on_comments(dir);
+    Child child(pid);
+    ASSERT_GT(pid, 0);
+    const auto found = window_of(pid, kWindowWait);
+    ASSERT_TRUE(found) << read_file(err).value_or("");
+    const std::string w = std::to_string(*found);
+    xdotool("windowsize --sync " + w + " 760 480");
+    const int width = window_geometry(*found).width, probe_y = 360;
+    ASSERT_EQ(width, 760);
+    // A loaded machine paints the narrower window a while later: the panel at its right end, 260
+    // wide, in its fill (in its margins, where no card lies).
+    bool shown = false;
+    for (int i = 0; i < 100 && !shown; ++i) {
+        std::this_thread::sleep_for(100ms);
+        shown = pixel(w, width - 4, probe_y) == "#F4F6F8" && pixel(w, width - 256, probe_y) == "#F4F6F8" &&
+                pixel(w, width - 264, probe_y) != "#F4F6F8";
+    }
+    ASSERT_TRUE(shown) << "the comments panel is shown at the right, 260 wide";
+
+    const int edge = width - 259;
+    xdotool("mousemove --window " + w + " " + std::to_string(edge) + " 300 mousedown 1");
+    for (int x = edge - 40; x > 0; x -= 40) {
+        xdotool("mousemove --window " + w + " " + std::to_string(x) + " 300");
+        std::this_thread::sleep_for(30ms);
+    }
+    xdotool("mousemove --window " + w + " 0 300 mouseup 1");
+    // The panel now starts 200 from the left: its fill from there on, the page's area before it.
+    std::string inside;
+    for (int i = 0; i < 50 && inside != "#F4F6F8"; ++i) {
+        std::this_thread::sleep_for(100ms);
+        inside = pixel(w, 204, probe_y);  // in its margin, left of the cards
+    }
+    EXPECT_EQ(inside, "#F4F6F8") << "the panel reaches to 200 from the left";
+    for (const int x : {20, 100, 180}) EXPECT_NE(pixel(w, x, probe_y), "#F4F6F8") << "the page is seen at x " << x;
+    kill(pid, SIGTERM);
+    EXPECT_TRUE(child.wait_exit(10s));
 }
 
 }  // namespace

@@ -46,11 +46,33 @@ private:
     std::filesystem::path answer_;
 };
 
+// The physical key of a layout key on a US keyboard, without SDL's video (whose keymap is empty
+// until then), for what ImGui's fields read.
+SDL_Scancode us_scancode(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z) return static_cast<SDL_Scancode>(SDL_SCANCODE_A + (key - SDLK_a));
+    if (key >= SDLK_1 && key <= SDLK_9) return static_cast<SDL_Scancode>(SDL_SCANCODE_1 + (key - SDLK_1));
+    if ((key & SDLK_SCANCODE_MASK) != 0) return static_cast<SDL_Scancode>(key & ~SDLK_SCANCODE_MASK);
+    switch (key) {
+        case SDLK_0: return SDL_SCANCODE_0;
+        case SDLK_RETURN: return SDL_SCANCODE_RETURN;
+        case SDLK_ESCAPE: return SDL_SCANCODE_ESCAPE;
+        case SDLK_BACKSPACE: return SDL_SCANCODE_BACKSPACE;
+        case SDLK_TAB: return SDL_SCANCODE_TAB;
+        case SDLK_SPACE: return SDL_SCANCODE_SPACE;
+        case SDLK_MINUS: return SDL_SCANCODE_MINUS;
+        case SDLK_EQUALS: return SDL_SCANCODE_EQUALS;
+        case SDLK_LEFTBRACKET: return SDL_SCANCODE_LEFTBRACKET;
+        case SDLK_RIGHTBRACKET: return SDL_SCANCODE_RIGHTBRACKET;
+        case SDLK_DELETE: return SDL_SCANCODE_DELETE;
+        default: return SDL_SCANCODE_UNKNOWN;
+    }
+}
+
 SDL_Event key_event(bool down, SDL_Keycode key, uint16_t mod) {
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     e.key.keysym.sym = key;
-    e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+    e.key.keysym.scancode = us_scancode(key);
     e.key.keysym.mod = mod;
     return e;
 }
@@ -74,9 +96,9 @@ protected:
     }
 
     void one_frame() {
-        const FrameDriver::Platform platform{[] {
+        const FrameDriver::Platform platform{[this] {
                                                  ImGuiIO& io = ImGui::GetIO();
-                                                 io.DisplaySize = ImVec2(1200, 800);
+                                                 io.DisplaySize = display_;
                                                  io.DeltaTime = 1.0f / 60.0f;
                                              },
                                              [this](ImDrawData* d) {
@@ -210,7 +232,27 @@ protected:
     int draws_ = 0;
     int changes_ = 0;  // frames whose picture differed from the frame before
     uint64_t made_ = 0;
+    ImVec2 display_{1200, 800};  // what the backend reports; 0 x 0 while minimized
 };
+
+std::string file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A key as X11 gives it: the press, the character it types (if any) as a text event of its own,
+// the release.
+std::vector<SDL_Event> x11_key(SDL_Keycode key, uint16_t mod, const char* typed = nullptr) {
+    std::vector<SDL_Event> out{key_event(true, key, mod)};
+    if (typed != nullptr) {
+        SDL_Event e{};
+        e.type = SDL_TEXTINPUT;
+        std::snprintf(e.text.text, sizeof e.text.text, "%s", typed);
+        out.push_back(e);
+    }
+    out.push_back(key_event(false, key, mod));
+    return out;
+}
 
 // A frame is drawn and swapped only when its picture is not the one on the screen: idle with the
 // caret blinking, typing, a tooltip appearing.
@@ -532,6 +574,341 @@ TEST_F(WindowFrames, EscapeThatClosesAPopupKeepsTheSelection) {
 
     // With nothing open Escape reaches the page and ends the selection.
     deliver(key(SDLK_ESCAPE));
+    EXPECT_FALSE(app_->tabs[0].has_selection());
+}
+
+
+// Every shortcut whose key types a character, and Alt with a letter that is no shortcut, in the
+// order X11 sends them: the character comes as a text event after the press, past the batch end
+// the press makes. None of them types, neither on the page nor in the find window's field.
+TEST_F(WindowFrames, ShortcutsAndAltLettersNeverTypeTheirCharacter) {
+    struct Press {
+        const char* name;
+        SDL_Keycode key;
+        uint16_t mod;
+        const char* typed;
+    };
+    const std::vector<Press> presses = {
+        {"Ctrl+plus", SDLK_EQUALS, KMOD_LCTRL | KMOD_LSHIFT, "+"},
+        {"Ctrl+keypad plus", SDLK_KP_PLUS, KMOD_LCTRL, "+"},
+        {"Ctrl+equals", SDLK_EQUALS, KMOD_LCTRL, "="},
+        {"Ctrl+minus", SDLK_MINUS, KMOD_LCTRL, "-"},
+        {"Ctrl+keypad minus", SDLK_KP_MINUS, KMOD_LCTRL, "-"},
+        {"Ctrl+0", SDLK_0, KMOD_LCTRL, "0"},
+        {"Ctrl+keypad 0", SDLK_KP_0, KMOD_LCTRL, "0"},
+        {"Ctrl+1", SDLK_1, KMOD_LCTRL, "1"},
+        {"Ctrl+2", SDLK_2, KMOD_LCTRL, "2"},
+        {"Ctrl+5", SDLK_5, KMOD_LCTRL, "5"},
+        {"Ctrl+keypad 5", SDLK_KP_5, KMOD_LCTRL, "5"},
+        {"Ctrl+Alt+1", SDLK_1, KMOD_LCTRL | KMOD_LALT, "1"},
+        {"Ctrl+Alt+2", SDLK_2, KMOD_LCTRL | KMOD_LALT, "2"},
+        {"Ctrl+Alt+3", SDLK_3, KMOD_LCTRL | KMOD_LALT, "3"},
+        {"Ctrl+]", SDLK_RIGHTBRACKET, KMOD_LCTRL, "]"},
+        {"Ctrl+[", SDLK_LEFTBRACKET, KMOD_LCTRL, "["},
+        {"Ctrl+Space", SDLK_SPACE, KMOD_LCTRL, " "},
+        {"Alt+F", SDLK_f, KMOD_LALT, "f"},
+        {"Alt+E", SDLK_e, KMOD_LALT, "e"},
+        {"Alt+X", SDLK_x, KMOD_LALT, "x"},
+        {"right Alt+Q", SDLK_q, KMOD_RALT, "q"},
+    };
+    for (const bool slowly : {false, true}) {
+        SCOPED_TRACE(slowly ? "each event after the frames of the one before" : "the events together");
+        app_->tabs.clear();
+        app_->find.query.clear();
+        new_untitled(*app_);
+        deliver(key(SDLK_UNKNOWN));
+        deliver_slowly(text("x"));
+        ASSERT_EQ(active_text(), "x");
+        for (const Press& p : presses) {
+            SCOPED_TRACE(p.name);
+            const Batch keys = x11_key(p.key, p.mod, p.typed);
+            slowly ? deliver_slowly(keys) : deliver(keys);
+            EXPECT_EQ(active_text(), "x");
+        }
+        // The find window's field, with its query typed.
+        deliver(ctrl(SDLK_f));
+        deliver_slowly(text("q"));
+        ASSERT_TRUE(context_.focus().text_field_has_focus());
+        ASSERT_EQ(app_->find.query, "q");
+        for (const Press& p : presses) {
+            SCOPED_TRACE(std::string("in the find field: ") + p.name);
+            const Batch keys = x11_key(p.key, p.mod, p.typed);
+            slowly ? deliver_slowly(keys) : deliver(keys);
+            EXPECT_EQ(app_->find.query, "q");
+        }
+        EXPECT_EQ(active_text(), "x");
+        app_->find.open = false;
+    }
+}
+
+// A minimized window (its backend reports a 0 x 0 display) or an unmapped one makes no frames,
+// whatever asks for them; once shown it draws at once, with what came meanwhile.
+TEST_F(WindowFrames, AHiddenWindowMakesNoFramesUntilShown) {
+    new_untitled(*app_);
+    deliver(key(SDLK_UNKNOWN));
+    struct Way {
+        const char* name;
+        std::function<void()> hide, show;
+    };
+    const std::vector<Way> ways = {
+        {"minimized: 0 x 0", [this] { display_ = ImVec2(0, 0); }, [this] {
+             display_ = ImVec2(1200, 800);
+             deliver(window_event(SDL_WINDOWEVENT_RESTORED));
+         }},
+        {"unmapped", [this] { deliver(window_event(SDL_WINDOWEVENT_HIDDEN)); },
+         [this] { deliver(window_event(SDL_WINDOWEVENT_SHOWN)); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        const std::string before = active_text();
+        way.hide();
+        const int imgui_frames = ImGui::GetFrameCount();
+        deliver(text("a"));  // the first event after hiding may still meet a frame that finds no room
+        deliver(window_event(SDL_WINDOWEVENT_FOCUS_GAINED));
+        driver_->request_frame();  // the update thread's wake-up
+        deliver({});
+        clock_ += 30.0;
+        EXPECT_FALSE(driver_->frame_due(clock_));
+        EXPECT_LT(driver_->wake_time(), 0.0) << "nothing to wake up for";
+        EXPECT_EQ(ImGui::GetFrameCount(), imgui_frames) << "no ImGui frame ran";
+        EXPECT_EQ(active_text(), before);
+        const int shown_at = ImGui::GetFrameCount();
+        way.show();
+        EXPECT_GT(ImGui::GetFrameCount(), shown_at) << "a frame at once";
+        EXPECT_EQ(active_text(), "a" + before) << "what was typed meanwhile";
+        EXPECT_TRUE(picture_is_stable());
+    }
+}
+
+// A window too small for its central area keeps a clipped child hidden in every frame: the frames
+// that wait for it to settle stop like any other follow-up.
+TEST_F(WindowFrames, FramesWaitingForAWindowToSettleAreCapped) {
+    new_untitled(*app_);
+    display_ = ImVec2(1, 1);
+    const int before = frames_;
+    deliver(key(SDLK_UNKNOWN));
+    EXPECT_LE(frames_ - before, 12);
+    EXPECT_FALSE(driver_->frame_due(clock_));
+}
+
+// The close prompt answers the keyboard: its first button has the focus when it opens, Tab,
+// Shift+Tab, Left and Right move it, Enter or Space gives that button's answer, Escape is Cancel.
+// None of these keys reaches the page behind it.
+TEST_F(WindowFrames, TheClosePromptAnswersTheKeyboard) {
+    enum Outcome { Saved, Dropped, Kept };
+    struct Case {
+        const char* name;
+        std::vector<Batch> keys;
+        Outcome outcome;
+    };
+    const Batch enter = x11_key(SDLK_RETURN, 0), space = x11_key(SDLK_SPACE, 0, " "), tab = x11_key(SDLK_TAB, 0),
+                back_tab = x11_key(SDLK_TAB, KMOD_LSHIFT), left = x11_key(SDLK_LEFT, 0),
+                right = x11_key(SDLK_RIGHT, 0), escape = x11_key(SDLK_ESCAPE, 0),
+                keypad_enter = x11_key(SDLK_KP_ENTER, 0);
+    const std::vector<Case> cases = {
+        {"Enter", {enter}, Saved},
+        {"Space", {space}, Saved},
+        {"keypad Enter", {keypad_enter}, Saved},
+        {"Escape", {escape}, Kept},
+        {"Tab, Enter", {tab, enter}, Dropped},
+        {"Right, Space", {right, space}, Dropped},
+        {"Tab, Tab, Enter", {tab, tab, enter}, Kept},
+        {"Shift+Tab from the first wraps to the last", {back_tab, enter}, Kept},
+        {"Tab three times wraps to the first", {tab, tab, tab, enter}, Saved},
+        {"Right, Left, Enter", {right, left, enter}, Saved},
+        {"Left, Left, Space", {left, left, space}, Dropped},
+        {"Tab, Escape", {tab, escape}, Kept},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app_->tabs.clear();
+        new_untitled(*app_);
+        const std::string path = write("prompted.txt", "old");
+        app_->tabs[0].path = path;
+        app_->tabs[0].plain_text = true;
+        deliver(key(SDLK_UNKNOWN));
+        deliver_slowly(text("new"));
+        // Tab, Escape: the prompt closed by Cancel opens again on its first button.
+        deliver(ctrl(SDLK_w));
+        deliver(tab);
+        deliver(escape);
+        ASSERT_FALSE(app_->prompt);
+        deliver(ctrl(SDLK_w));
+        ASSERT_TRUE(app_->prompt);
+        for (const Batch& k : c.keys) deliver(k);
+        EXPECT_FALSE(app_->prompt);
+        switch (c.outcome) {
+            case Saved:
+                EXPECT_TRUE(app_->tabs.empty());
+                EXPECT_NE(file_bytes(path).find("new"), std::string::npos) << file_bytes(path);
+                break;
+            case Dropped:
+                EXPECT_TRUE(app_->tabs.empty());
+                EXPECT_EQ(file_bytes(path), "old");
+                break;
+            case Kept:
+                ASSERT_EQ(app_->tabs.size(), 1u);
+                EXPECT_EQ(active_text(), "new") << "no key reached the page";
+                EXPECT_EQ(file_bytes(path), "old");
+                break;
+        }
+    }
+}
+
+// The lossy-save prompt answers the same keys: Escape is Cancel, Tab then Space "Save over it".
+TEST_F(WindowFrames, TheLossySavePromptAnswersTheKeyboard) {
+    new_untitled(*app_);
+    Doc& doc = app_->tabs[0];
+    type_text(doc, "report");
+    doc.path = (dir_ / "report.docx").string();
+    doc.title = "report.docx";
+    doc.plain_text = false;
+    doc.warnings = {2};
+    deliver(key(SDLK_UNKNOWN));
+    deliver(ctrl(SDLK_s));
+    ASSERT_TRUE(app_->prompt);
+    ASSERT_EQ(app_->prompt->kind, PromptKind::OverwriteLossy);
+    deliver(x11_key(SDLK_ESCAPE, 0));
+    EXPECT_FALSE(app_->prompt);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "report.docx"));
+    deliver(ctrl(SDLK_s));
+    ASSERT_TRUE(app_->prompt);
+    deliver(x11_key(SDLK_TAB, 0));
+    deliver(x11_key(SDLK_SPACE, 0, " "));
+    EXPECT_FALSE(app_->prompt);
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "report.docx")) << "saved over it";
+    EXPECT_TRUE(app_->tabs[0].lossy_save_confirmed);
+    EXPECT_EQ(active_text(), "report") << "no key reached the page";
+}
+
+// The keyboard belongs to an open dialog: what is typed never edits the page behind it, a single
+// click on a number field opens it for typing, Enter is Insert and Escape is Cancel.
+TEST_F(WindowFrames, TheInsertTableDialogHasTheKeyboard) {
+    struct Case {
+        const char* name;
+        bool click_columns;
+        std::vector<Batch> keys;
+        std::optional<std::pair<size_t, size_t>> table;  // columns, rows of the table inserted
+    };
+    const Batch enter = x11_key(SDLK_RETURN, 0), escape = x11_key(SDLK_ESCAPE, 0);
+    const std::vector<Case> cases = {
+        {"Enter", false, {enter}, std::pair<size_t, size_t>{3, 3}},
+        {"keypad Enter", false, {x11_key(SDLK_KP_ENTER, 0)}, std::pair<size_t, size_t>{3, 3}},
+        {"Escape", false, {escape}, std::nullopt},
+        {"typing without a click, then Escape", false, {text("5"), escape}, std::nullopt},
+        {"a click on Columns, 5, Enter", true, {text("5"), enter}, std::pair<size_t, size_t>{5, 3}},
+        {"a click on Columns, 7, Escape", true, {text("7"), escape}, std::nullopt},
+        {"a click on Columns, Tab to Rows, 4, Enter", true, {text("6"), x11_key(SDLK_TAB, 0), text("4"), enter},
+         std::pair<size_t, size_t>{6, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app_->tabs.clear();
+        new_untitled(*app_);
+        type_text(app_->tabs[0], "page");
+        deliver(key(SDLK_UNKNOWN));
+        app_->pending.push_back(cmd::ShowInsertTableDialog{});
+        deliver(key(SDLK_UNKNOWN));
+        ASSERT_TRUE(app_->insert_table_dialog);
+        deliver({});
+        if (c.click_columns) {
+            ImGuiWindow* dialog = window("###sisipkan-tabel");
+            ASSERT_NE(dialog, nullptr);
+            // The first item under the title bar, in the grid's second column, is Columns.
+            std::optional<ImVec2> field;
+            for (float y = dialog->Pos.y + dialog->TitleBarHeight() + 2; y < dialog->Pos.y + dialog->Size.y && !field; y += 3)
+                field = first_item(ImVec2(dialog->Pos.x + 4, y), ImVec2(6, 0), static_cast<int>(dialog->Size.x / 6));
+            ASSERT_TRUE(field);
+            deliver({motion(field->x, field->y), button(true, *field)});
+            deliver({button(false, *field)});
+        }
+        for (const Batch& k : c.keys) deliver_slowly(k);
+        EXPECT_EQ(texts(app_->tabs[0].content).substr(0, 4), "page") << "nothing typed reached the page";
+        EXPECT_FALSE(app_->insert_table_dialog);
+        const auto& tables = app_->tabs[0].content.tables;
+        if (!c.table) {
+            EXPECT_TRUE(tables.empty());
+            EXPECT_EQ(active_text(), "page");
+            continue;
+        }
+        ASSERT_EQ(tables.size(), 1u);
+        EXPECT_EQ(tables.begin()->second.grid.size(), c.table->first);
+        size_t rows = 0;
+        for (const ParagraphRef& para : app_->tabs[0].content.paragraphs)
+            rows += para->table_cell && para->table_cell->column == 0 ? 1 : 0;
+        EXPECT_EQ(rows, c.table->second);
+    }
+}
+
+// The new-comment dialog: typing goes into its comment at once; Enter in the name field adds
+// nothing; after a click on the title bar or the hint nothing typed reaches the page; Escape is
+// Cancel.
+TEST_F(WindowFrames, TheCommentDialogHasTheKeyboard) {
+    new_untitled(*app_);
+    type_text(app_->tabs[0], "hello");
+    deliver(key(SDLK_UNKNOWN));
+    deliver(x11_key(SDLK_m, KMOD_LCTRL | KMOD_LALT, "m"));
+    ASSERT_TRUE(app_->comment_dialog);
+    deliver_slowly(text("note"));
+    ASSERT_TRUE(app_->comment_dialog);
+    EXPECT_EQ(app_->comment_dialog->text, "note");
+    ImGuiWindow* dialog = window("###komentar-baru");
+    ASSERT_NE(dialog, nullptr);
+    const ImVec2 title(dialog->Pos.x + dialog->Size.x * 0.5f, dialog->Pos.y + dialog->TitleBarHeight() * 0.5f);
+    const ImVec2 hint(dialog->Pos.x + 20, dialog->Pos.y + dialog->TitleBarHeight() + 10);
+    for (const ImVec2 at : {title, hint}) {
+        deliver(quick_click(at));
+        deliver_slowly(text("zz"));
+        deliver(x11_key(SDLK_RETURN, 0));
+        deliver(x11_key(SDLK_TAB, 0));
+        ASSERT_TRUE(app_->comment_dialog);
+        EXPECT_EQ(active_text(), "hello");
+    }
+    // A click on the name field: what is typed goes there, and Enter there adds nothing.
+    std::optional<ImVec2> name;
+    for (float y = dialog->Pos.y + dialog->TitleBarHeight() + 2; y < dialog->Pos.y + dialog->Size.y && !name; y += 3)
+        name = first_item(ImVec2(dialog->Pos.x + 4, y), ImVec2(6, 0), static_cast<int>(dialog->Size.x / 6));
+    ASSERT_TRUE(name);
+    const std::string name_before = app_->comment_dialog->author;
+    deliver(quick_click(*name));
+    deliver_slowly(text("Ana"));
+    // Tab goes on from the name to the comment.
+    deliver(x11_key(SDLK_TAB, 0));
+    deliver_slowly(text("!"));
+    ASSERT_TRUE(app_->comment_dialog);
+    EXPECT_EQ(app_->comment_dialog->author, name_before + "Ana");
+    EXPECT_NE(app_->comment_dialog->text.find('!'), std::string::npos) << app_->comment_dialog->text;
+    // Enter in the name field adds nothing, although the comment could be added.
+    deliver(quick_click(*name));
+    deliver(x11_key(SDLK_RETURN, 0));
+    ASSERT_TRUE(app_->comment_dialog) << "Enter in the name field adds nothing";
+    EXPECT_EQ(app_->comment_dialog->author, name_before + "Ana");
+    EXPECT_TRUE(app_->tabs[0].content.comments.empty());
+    deliver(x11_key(SDLK_ESCAPE, 0));
+    EXPECT_FALSE(app_->comment_dialog);
+    EXPECT_TRUE(app_->tabs[0].content.comments.empty());
+    EXPECT_EQ(active_text(), "hello");
+    // With the dialog gone the page has the keyboard again.
+    deliver_slowly(text("!"));
+    EXPECT_EQ(active_text(), "hello!");
+}
+
+// Escape in the find window's field closes it and keeps the query; the page types again.
+TEST_F(WindowFrames, EscapeClosesTheFindWindowFromItsField) {
+    new_untitled(*app_);
+    deliver(key(SDLK_UNKNOWN));
+    deliver(ctrl(SDLK_f));
+    deliver_slowly(text("q"));
+    ASSERT_TRUE(app_->find.open);
+    deliver(x11_key(SDLK_ESCAPE, 0));
+    EXPECT_FALSE(app_->find.open);
+    EXPECT_EQ(app_->find.query, "q");
+    deliver_slowly(text("ab"));
+    EXPECT_EQ(active_text(), "ab");
+    // Escape on the page stays the page's: the find window is not open to close.
+    deliver(ctrl(SDLK_a));
+    ASSERT_TRUE(app_->tabs[0].has_selection());
+    deliver(x11_key(SDLK_ESCAPE, 0));
     EXPECT_FALSE(app_->tabs[0].has_selection());
 }
 
