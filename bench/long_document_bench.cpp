@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "long_document.h"
+#include "resident_memory.h"
 #include "doc/editing.h"
 #include "doc/text_counts.h"
 #include "docx/open_docx.h"
@@ -167,12 +168,7 @@ void BM_DeflateDocumentXml(benchmark::State& state) {
 }
 BENCHMARK(BM_DeflateDocumentXml)->ArgsProduct({{1000, 10000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
-double resident_mb() {
-    std::ifstream statm("/proc/self/statm");
-    double pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
+using bench::resident_mb;
 
 // The document opened from its bytes and laid out, as a tab holds it: the memory it keeps
 // (resident after, less resident before) and the process's peak.

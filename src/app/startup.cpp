@@ -11,6 +11,7 @@
 #include "app/run_app.h"
 #include "app/window_icon.h"
 #include "core/language.h"
+#include "core/memory_return.h"
 
 namespace quorvel {
 
@@ -104,6 +105,7 @@ int run_attempts(const std::vector<RendererKind>& renderers, int argc, const cha
 }
 
 int app_main(int argc, const char* const* argv) {
+    return_large_blocks_at_once();
     set_ui_language(decide_language());
     install_crash_hook();
     std::vector<RendererKind> renderers = renderer_list(env_text("QUORVEL_RENDERER"));
