@@ -32,6 +32,7 @@ public:
     }
     explicit Window(DocContent content) : Window() {
         add_tab(*app_, std::move(content), std::nullopt, "Long", false, {});
+        driver_->request_frame();
         settle();
     }
     ~Window() {
