@@ -166,12 +166,13 @@ std::optional<Command> show_start_page(const std::vector<std::string>& recent_fi
 
 void show_central_area(App& app, ShellContext& context, std::vector<Command>& commands) {
     forget_closed_documents(app.tabs);
+    // The command line's files are still being read: their tabs come in a moment, and laying out
+    // each one that shows on the way would only hold the reading up.
+    if (app.files_on_the_way > 0) return;
     if (Doc* doc = app.active_doc()) {
         show_document(app, context, *doc);
         return;
     }
-    // The command line's files are still being read: their tabs come in a moment.
-    if (app.files_on_the_way > 0) return;
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::BeginChild("##start", ImVec2(0, 0), false, ImGuiWindowFlags_NoBackground);
     // Only the page itself has no padding: the links' tooltips keep the style's.

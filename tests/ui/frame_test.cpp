@@ -203,6 +203,15 @@ TEST_F(HeadlessFrame, NoStartPageWhileTheCommandLineFilesAreOnTheWay) {
         EXPECT_EQ(start_page_shown(), on_the_way == 0);
         EXPECT_EQ(context_.title(), "Quorvel");
     }
+    // A tab that came already waits for the rest before its pages are laid out and shown.
+    new_untitled(*app_);
+    for (size_t on_the_way : {1u, 0u}) {
+        SCOPED_TRACE(on_the_way);
+        app_->files_on_the_way = on_the_way;
+        frame();
+        EXPECT_EQ(app_->tabs[0].layout != nullptr, on_the_way == 0);
+        EXPECT_EQ(context_.title(), "Document 1 — Quorvel");
+    }
 }
 
 // A recent file's tooltip has the style's padding and stands clear of its link.
