@@ -11,6 +11,7 @@
 
 #include "app/app.h"
 #include "app/read_ahead.h"
+#include "fonts/system_fonts.h"
 #include "gui/glyph_atlas.h"
 #include "platform/gtk_session.h"
 #include "ui/frame.h"
