@@ -1,4 +1,4 @@
-#include "app/run_app.h"
+#include "ui/main_loop.h"
 
 #include <clocale>
 #include <cstring>
