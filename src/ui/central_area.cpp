@@ -169,6 +169,11 @@ std::optional<Command> show_start_page(const std::vector<std::string>& recent_fi
 
 void show_central_area(App& app, ShellContext& context, std::vector<Command>& commands) {
     forget_closed_documents(app.tabs);
+    // Only pages draw with the glyph atlas: with the last tab its images go too.
+    if (app.tabs.empty() && app.glyph_atlas) {
+        app.glyph_atlas->release(context.textures());
+        app.glyph_atlas.reset();
+    }
     // The command line's files are still being read: their tabs come in a moment, and laying out
     // each one that shows on the way would only hold the reading up.
     if (app.files_on_the_way > 0) return;
