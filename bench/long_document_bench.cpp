@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "long_document.h"
+#include "resident_memory.h"
 #include "doc/editing.h"
 #include "doc/text_counts.h"
 #include "docx/open_docx.h"
@@ -236,12 +237,7 @@ void BM_DeflatePicture(benchmark::State& state) {
 }
 BENCHMARK(BM_DeflatePicture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-double resident_mb() {
-    std::ifstream statm("/proc/self/statm");
-    double pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
+using bench::resident_mb;
 
 // The document opened from its bytes and laid out, as a tab holds it: the memory it keeps
 // (resident after, less resident before) and the process's peak.

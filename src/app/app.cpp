@@ -8,11 +8,11 @@
 #include "app/file_paths.h"
 #include "app/file_roads.h"
 #include "app/open_file.h"
-#include "app/read_ahead.h"
 #include "app/settings.h"
 #include "app/ui_fonts.h"
 #include "core/memory_return.h"
 #include "doc/pictures.h"
+#include "fonts/system_fonts.h"
 #include "gui/shell.h"
 #include "layout/layout_ahead.h"
 #include "updater/installer_launch.h"
@@ -108,9 +108,11 @@ std::unique_ptr<App> app_new_with(AppServices services, std::vector<std::string>
 namespace {
 
 // A layout still being made elsewhere asks for the frame that shows it.
-void wake_when_laid_out(Doc& doc, ShellContext& context) {
+void wake_when_laid_out(App& app, const Doc& doc, ShellContext& context) {
+    auto ahead = app.layouts_ahead.find(doc.tab_id);
+    if (ahead == app.layouts_ahead.end()) return;
     const RepaintHandle repaint = context.repaint_handle();
-    if (doc.layout_ahead) doc.layout_ahead->on_ready([repaint] { repaint.request_repaint(); });
+    ahead->second->on_ready([repaint] { repaint.request_repaint(); });
 }
 
 std::unique_ptr<App> app_in_window(ShellContext& context, const std::vector<std::string>& files,
@@ -126,7 +128,7 @@ std::unique_ptr<App> app_in_window(ShellContext& context, const std::vector<std:
         start_updates(app, repaint);
         app.files_on_the_way = files_later;
     }, read);
-    for (Doc& doc : app->tabs) wake_when_laid_out(doc, context);
+    for (const Doc& doc : app->tabs) wake_when_laid_out(*app, doc, context);
     return app;
 }
 
@@ -143,7 +145,7 @@ std::unique_ptr<App> app_new_with_files_on_the_way(ShellContext& context, size_t
 
 void open_file_on_the_way(App& app, ShellContext& context, const std::string& path, Result<OpenedDocument> read) {
     open_path(app, path, [&read](const std::string&) { return std::move(read); });
-    if (Doc* doc = app.active_doc()) wake_when_laid_out(*doc, context);
+    if (const Doc* doc = app.active_doc()) wake_when_laid_out(app, *doc, context);
     if (app.files_on_the_way > 0) --app.files_on_the_way;
     if (app.files_on_the_way == 0 && app.tabs.empty()) new_untitled(app);
 }
@@ -190,6 +192,7 @@ void close_tab(App& app, size_t index) {
 }
 
 void close_tab_now(App& app, size_t index) {
+    app.layouts_ahead.erase(app.tabs[index].tab_id);
     app.tabs.erase(app.tabs.begin() + static_cast<std::ptrdiff_t>(index));
     app.active = active_after_removal(app.active, index, app.tabs.size());
     // The document, its layout and its caches are gone with the tab.

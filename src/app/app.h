@@ -2,6 +2,7 @@
 // The application record: the open tabs and everything the window shows around them.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@ namespace quorvel {
 
 class ShellContext;
 class GlyphAtlas;
+class LayoutAhead;
 
 enum class PromptKind : uint8_t { CloseUnsaved, OverwriteLossy };
 
@@ -115,6 +117,8 @@ struct App {
     std::function<double()> clock;
     // Glyph images of the pages, drawn with the run's texture backend.
     std::shared_ptr<GlyphAtlas> glyph_atlas;
+    // By tab id, a tab's first layout while another thread makes it, for its page editor.
+    std::map<uint64_t, std::shared_ptr<LayoutAhead>> layouts_ahead;
 
     // The tab at `active`, or null when there is none.
     Doc* active_doc() { return active < tabs.size() ? &tabs[active] : nullptr; }

@@ -29,7 +29,7 @@ void open_path(App& app, const std::string& path, const DocumentReader& read) {
         }
         add_tab(app, std::move(opened->content), std::move(opened->path), std::move(opened->title),
                 opened->plain_text, std::move(opened->warnings));
-        app.tabs[app.active].layout_ahead = std::move(opened->layout_ahead);
+        if (opened->layout_ahead) app.layouts_ahead[app.tabs[app.active].tab_id] = std::move(opened->layout_ahead);
     } catch (const std::bad_alloc&) {
         set_status(app, out_of_memory_open_error(display_file_name(path)).message());
         return;

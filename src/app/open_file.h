@@ -2,6 +2,7 @@
 // Turning a file on disk into a tab's document: the file kind, the plain-text import, and the
 // open dialog's settings. The tab itself is added by the caller.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,8 @@
 #include "platform/file_dialogs.h"
 
 namespace quorvel {
+
+class LayoutAhead;
 
 enum class FileKind : uint8_t { Refused, WordPackage, PlainText };
 

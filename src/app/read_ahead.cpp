@@ -1,25 +1,9 @@
 #include "app/read_ahead.h"
 
-#include <future>
-
 #include "fonts/system_fonts.h"
 #include "layout/layout_ahead.h"
 
 namespace quorvel {
-namespace {
-
-std::shared_future<void>& system_fonts() {
-    static std::once_flag once;
-    static std::shared_future<void> loading;
-    std::call_once(once, [] { loading = std::async(std::launch::async, [] { load_system_fonts(); }).share(); });
-    return loading;
-}
-
-}  // namespace
-
-void start_loading_system_fonts() { (void)system_fonts(); }
-
-void wait_for_system_fonts() { system_fonts().get(); }
 
 FilesReadAhead::FilesReadAhead(std::vector<std::string> files) : files_(std::move(files)) {
     if (files_.empty()) return;

@@ -16,11 +16,6 @@
 
 namespace quorvel {
 
-// Starts loading the system's fonts (load_system_fonts) on a thread of its own, once per process.
-void start_loading_system_fonts();
-// Starts it when no one has, then waits until the fonts are in the registry.
-void wait_for_system_fonts();
-
 class FilesReadAhead {
 public:
     explicit FilesReadAhead(std::vector<std::string> files);

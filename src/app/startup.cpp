@@ -8,9 +8,9 @@
 #include "app/fatal_report.h"
 #include "app/language_decision.h"
 #include "app/os_services.h"
-#include "app/run_app.h"
 #include "app/window_icon.h"
 #include "core/language.h"
+#include "core/memory_return.h"
 
 namespace quorvel {
 
@@ -103,13 +103,14 @@ int run_attempts(const std::vector<RendererKind>& renderers, int argc, const cha
     return 0;
 }
 
-int app_main(int argc, const char* const* argv) {
+int app_main(int argc, const char* const* argv, const WindowAttempt& attempt) {
+    return_large_blocks_at_once();
     set_ui_language(decide_language());
     install_crash_hook();
     std::vector<RendererKind> renderers = renderer_list(env_text("QUORVEL_RENDERER"));
     int code = 0;
     bool finished = run_guarded([&] {
-        code = run_attempts(renderers, argc, argv, run_app, [](const std::string& m) { report_fatal(m); });
+        code = run_attempts(renderers, argc, argv, attempt, [](const std::string& m) { report_fatal(m); });
     });
     return finished ? code : 101;
 }

@@ -32,7 +32,8 @@ using WindowAttempt = std::function<Result<void>(WindowOptions options, std::vec
 int run_attempts(const std::vector<RendererKind>& renderers, int argc, const char* const* argv,
                  const WindowAttempt& attempt, const std::function<void(const std::string&)>& report);
 
-// main: exit code 0, or 101 when an internal failure ended the GUI thread.
-int app_main(int argc, const char* const* argv);
+// main, with the window's main loop as each attempt: exit code 0, or 101 when an internal
+// failure ended the GUI thread.
+int app_main(int argc, const char* const* argv, const WindowAttempt& attempt);
 
 }  // namespace quorvel

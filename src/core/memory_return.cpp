@@ -9,7 +9,16 @@ namespace {
 
 std::atomic<bool> asked{false};
 
+// Blocks from this size on are mapped on their own; the free top of a heap beyond this goes back.
+constexpr int kLargeBlock = 4 << 20;
+constexpr int kKeptTop = 8 << 20;
+
 }  // namespace
+
+void return_large_blocks_at_once() {
+    mallopt(M_MMAP_THRESHOLD, kLargeBlock);
+    mallopt(M_TRIM_THRESHOLD, kKeptTop);
+}
 
 void give_back_memory_soon() { asked.store(true, std::memory_order_relaxed); }
 

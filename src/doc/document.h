@@ -209,7 +209,6 @@ struct DocLayout;
 struct GalleyCache;
 struct TextureCache;
 struct HeaderFooterLayoutCache;
-class LayoutAhead;
 
 // A paragraph's counts, known while the paragraph object and its id stay.
 struct ParagraphCount {
@@ -243,8 +242,6 @@ struct Doc {
     std::shared_ptr<GalleyCache> galley_cache;
     std::shared_ptr<TextureCache> texture_cache;
     std::shared_ptr<HeaderFooterLayoutCache> header_footer_cache;
-    // The first layout while another thread makes it; the page view takes it in place of its own.
-    std::shared_ptr<LayoutAhead> layout_ahead;
     Position anchor;
     Position caret;
     uint64_t tab_id = 0;

@@ -32,11 +32,11 @@ bool layout_stale(const Doc& doc) {
     return !doc.layout || doc.layout->revision != doc.content.revision || doc.layout->zoom != doc.zoom;
 }
 
-bool take_layout_ahead(Doc& doc, bool wait) {
-    if (!doc.layout_ahead) return true;
-    std::optional<LaidOutAhead> made = doc.layout_ahead->take(wait);
+bool take_layout_ahead(Doc& doc, std::shared_ptr<LayoutAhead>& ahead, bool wait) {
+    if (!ahead) return true;
+    std::optional<LaidOutAhead> made = ahead->take(wait);
     if (!made) return false;
-    doc.layout_ahead.reset();
+    ahead.reset();
     if (!doc.layout) {
         doc.layout = std::move(made->layout);
         doc.galley_cache = std::move(made->cache);
@@ -44,9 +44,9 @@ bool take_layout_ahead(Doc& doc, bool wait) {
     return true;
 }
 
-void relayout_if_stale(Doc& doc) {
+void relayout_if_stale(Doc& doc, std::shared_ptr<LayoutAhead>* ahead) {
     // The layout made elsewhere is the one this would make (or the base to bring up to date).
-    take_layout_ahead(doc, true);
+    if (ahead != nullptr) take_layout_ahead(doc, *ahead, true);
     if (!layout_stale(doc)) return;
     if (!doc.galley_cache) doc.galley_cache = std::make_shared<GalleyCache>();
     // The stored layout is brought up to date in place when nothing else holds it.
@@ -103,7 +103,7 @@ void placement_reset(Doc& doc) {
 }
 
 void handle_events(Doc& doc, PageEditorContext& ctx) {
-    relayout_if_stale(doc);
+    relayout_if_stale(doc, ctx.layout_ahead);
     // A copy: the edits below must not disturb the list they come from.
     const std::vector<InputEvent> events = ctx.input ? ctx.input->events : std::vector<InputEvent>{};
     ClipboardAccess clip(ctx);
@@ -117,7 +117,7 @@ void handle_events(Doc& doc, PageEditorContext& ctx) {
             case InputKind::Key:
                 if (e.pressed) {
                     if (auto key = editor_key_from_sdl(e.key)) {
-                        relayout_if_stale(doc);
+                        relayout_if_stale(doc, ctx.layout_ahead);
                         handle_key(doc, *key, e.mods.shift, e.mods.ctrl);
                     }
                 }
@@ -175,7 +175,8 @@ FirstLayout first_layout_when(Doc& doc, ImGuiID id, const PageEditorContext& ctx
         storage->SetInt(long_key, long_document);
     }
     if (long_document == 0) return FirstLayout::Now;
-    if (doc.layout_ahead) return take_layout_ahead(doc, false) ? FirstLayout::Now : FirstLayout::WhenMade;
+    if (ctx.layout_ahead != nullptr && *ctx.layout_ahead)
+        return take_layout_ahead(doc, *ctx.layout_ahead, false) ? FirstLayout::Now : FirstLayout::WhenMade;
     const ImGuiID key = ImHashStr("first-layout", 0, id);
     const int frame = ImGui::GetFrameCount();
     int first = storage->GetInt(key, -1);
@@ -213,11 +214,11 @@ void show_page_editor(Doc& doc, PageEditorContext& ctx) {
                 ctx.repaint_after = when == FirstLayout::Later ? 0.0 : kLayoutAheadPoll;
                 return;
             }
-            relayout_if_stale(doc);
+            relayout_if_stale(doc, ctx.layout_ahead);
         } catch (const std::bad_alloc&) {
             doc.layout.reset();
             doc.galley_cache.reset();
-            doc.layout_ahead.reset();
+            if (ctx.layout_ahead != nullptr) ctx.layout_ahead->reset();
             doc.first_layout_failed = true;
             ImGui::ItemSize(ImGui::GetContentRegionAvail());
             return;
@@ -235,7 +236,7 @@ void show_page_editor(Doc& doc, PageEditorContext& ctx) {
     if (accepts_input && has_focus() && !menu_open) handle_events(doc, ctx);
 
     // 4, 5. Layout and the reserved rectangle.
-    relayout_if_stale(doc);
+    relayout_if_stale(doc, ctx.layout_ahead);
     const DocLayout* layout = doc.layout.get();
     const ImVec2 avail = ImGui::GetContentRegionAvail();
     const float pages = static_cast<float>(layout->page_count);
@@ -353,7 +354,7 @@ void show_page_editor(Doc& doc, PageEditorContext& ctx) {
     }
 
     // 11. The layout may be stale again after the mouse and the menu.
-    relayout_if_stale(doc);
+    relayout_if_stale(doc, ctx.layout_ahead);
     layout = doc.layout.get();
     const bool focused = has_focus();
 

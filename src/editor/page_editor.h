@@ -2,6 +2,7 @@
 // The page editor widget: the content of a tab's document scroll area. It turns the frame's
 // input into edits, keeps the layout current, handles the mouse and the context menu, paints the
 // visible pages and the caret.
+#include <memory>
 #include <optional>
 
 #include <imgui.h>
@@ -18,6 +19,8 @@
 #include "platform/clipboard.h"
 
 namespace quorvel {
+
+class LayoutAhead;
 
 inline constexpr double kCaretBlinkPeriod = 1.06;
 inline constexpr double kCaretVisiblePhase = 0.53;
@@ -38,6 +41,9 @@ struct PageEditorContext {
     TextureBackend* textures = nullptr;  // none: pictures stay placeholders and nothing is painted
     GlyphAtlas* atlas = nullptr;         // with textures: paints into the window's draw list
     PagePainter* painter = nullptr;      // overrides the draw list (tests record through it)
+    // The tab's first layout while another thread makes it: taken in place of one made here,
+    // then let go.
+    std::shared_ptr<LayoutAhead>* layout_ahead = nullptr;
     bool prompt_open = false;            // a prompt takes every input while it is open
     bool dialog_open = false;            // a dialog is open: the page takes the keyboard only by a click
     bool window_focused = true;          // the desktop's keyboard focus is on the window
@@ -51,10 +57,11 @@ struct PageEditorContext {
 ImGuiID page_editor_id(uint64_t tab_id);
 
 bool layout_stale(const Doc& doc);
-// Puts the layout made ahead (Doc::layout_ahead) in place, waiting for it when `wait`; false
+// Puts the layout made ahead in place, waiting for it when `wait`, and lets go of `ahead`; false
 // while it is still being made. True at once when there is none.
-bool take_layout_ahead(Doc& doc, bool wait);
-void relayout_if_stale(Doc& doc);
+bool take_layout_ahead(Doc& doc, std::shared_ptr<LayoutAhead>& ahead, bool wait);
+// Takes the layout made ahead first, when one is on the way.
+void relayout_if_stale(Doc& doc, std::shared_ptr<LayoutAhead>* ahead = nullptr);
 
 // Whether the caret shows at this input time (0.53 s on, 0.53 s off from the last activity).
 bool caret_visible(double input_time, double caret_activity_time);

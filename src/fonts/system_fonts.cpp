@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -226,5 +227,20 @@ void load_system_fonts() {
     registry.add_default_fonts();
     set_loaded_font_families(register_system_fonts(registry, system_font_loader(), fontconfig_ui_face_loader()));
 }
+
+namespace {
+
+std::shared_future<void>& system_fonts() {
+    static std::once_flag once;
+    static std::shared_future<void> loading;
+    std::call_once(once, [] { loading = std::async(std::launch::async, [] { load_system_fonts(); }).share(); });
+    return loading;
+}
+
+}  // namespace
+
+void start_loading_system_fonts() { (void)system_fonts(); }
+
+void wait_for_system_fonts() { system_fonts().get(); }
 
 }  // namespace quorvel

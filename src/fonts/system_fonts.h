@@ -87,6 +87,11 @@ std::optional<FontFamily> ui_face_family(std::span<const LoadedFontFamily> loade
 // Start-up step: default fonts, then the system families into the global registry, then the
 // process-wide table (set once; a second call keeps the first table).
 void load_system_fonts();
+// load_system_fonts on a thread of its own, started once per process, while the window comes up.
+void start_loading_system_fonts();
+// Starts it when no one has, then waits until the fonts are in the registry; a fault there comes
+// out here.
+void wait_for_system_fonts();
 
 // Sets the process-wide table unless it is already set; true when this call set it.
 bool set_loaded_font_families(std::vector<LoadedFontFamily> families);

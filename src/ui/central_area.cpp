@@ -105,7 +105,10 @@ void show_document(App& app, ShellContext& context, Doc& doc) {
     editor.prompt_open = app.prompt.has_value();
     editor.dialog_open = app.comment_dialog.has_value() || app.insert_table_dialog.has_value();
     editor.window_focused = context.window_focused();
+    auto ahead = app.layouts_ahead.find(doc.tab_id);
+    if (ahead != app.layouts_ahead.end()) editor.layout_ahead = &ahead->second;
     call_page_editor(doc, editor);
+    if (ahead != app.layouts_ahead.end() && !ahead->second) app.layouts_ahead.erase(ahead);
     if (editor.repaint_after >= 0) context.request_repaint_after(editor.repaint_after);
 
     ImGui::EndChild();
@@ -168,6 +171,14 @@ std::optional<Command> show_start_page(const std::vector<std::string>& recent_fi
 
 void show_central_area(App& app, ShellContext& context, std::vector<Command>& commands) {
     forget_closed_documents(app.tabs);
+    // Only pages draw with the glyph atlas: with the last tab its images go too.
+    if (app.tabs.empty() && app.glyph_atlas) {
+        app.glyph_atlas->release(context.textures());
+        app.glyph_atlas.reset();
+    }
+    // The command line's files are still being read: their tabs come in a moment, and laying out
+    // each one that shows on the way would only hold the reading up.
+    if (app.files_on_the_way > 0) return;
     if (Doc* doc = app.active_doc()) {
         show_document(app, context, *doc);
         if (doc->first_layout_failed) {
@@ -176,8 +187,6 @@ void show_central_area(App& app, ShellContext& context, std::vector<Command>& co
         }
         return;
     }
-    // The command line's files are still being read: their tabs come in a moment.
-    if (app.files_on_the_way > 0) return;
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0, 0));
     ImGui::BeginChild("##start", ImVec2(0, 0), false, ImGuiWindowFlags_NoBackground);
     // Only the page itself has no padding: the links' tooltips keep the style's.

@@ -122,18 +122,18 @@ void run_pending_commands(App& app, ShellContext& context) {
 
 void frame_input_steps(App& app, ShellContext& context) {
     app.input_steps_done = true;
-    // 1. Frame time.
+    // Frame time.
     app.now = context.time();
-    // 2. Update messages.
+    // Update messages.
     drain_update_messages(app);
-    // 3. Dropped files: the shortcuts and the zoom gesture below see the tab they leave active.
+    // Dropped files: the shortcuts and the zoom gesture below see the tab they leave active.
     take_dropped_files(app, context);
 
     FrameInput& input = context.input();
-    // 4. Close request.
+    // Close request.
     if (input.close_requested && !handle_close_request(app)) context.cancel_close();
 
-    // 5 to 7. Keyboard shortcuts and the zoom gesture, only while no prompt is open.
+    // Keyboard shortcuts and the zoom gesture, only while no prompt is open.
     if (app.prompt) return;
     const Doc* active = app.active_doc();
     const bool editing = editing_shortcuts_allowed(context.focus(), active ? std::optional(active->tab_id) : std::nullopt);
@@ -150,8 +150,8 @@ void frame_input_steps(App& app, ShellContext& context) {
 }
 
 void update_frame(App& app, ShellContext& context) {
-    // 1 to 7. Frame time, update messages, dropped files, close request, shortcuts and zoom
-    // gesture (already run when the shell ran them before ImGui's input).
+    // The input steps: frame time, update messages, dropped files, close request, shortcuts and
+    // zoom gesture (already run when the shell ran them before ImGui's input).
     if (!app.input_steps_done) frame_input_steps(app, context);
     app.input_steps_done = false;
     escape_closes_popups(context.input());
@@ -160,14 +160,14 @@ void update_frame(App& app, ShellContext& context) {
     PanelLayout room = frame_layout();
     std::vector<Command> commands;
 
-    // 8. Menu bar (panel 1).
+    // Menu bar, the topmost panel.
     {
         MenuBarState menu = menu_bar_state(app);
         show_menu_bar_panel(room, menu);
         append(app, menu.commands);
     }
 
-    // 9. Toolbar (panel 2), with an active tab.
+    // Toolbar, with an active tab.
     if (app.active_doc() != nullptr) {
         const PanelFrame frame{6, 6, 3, 3, 0xF4F6F8, 1.0f};
         begin_edge_panel(room, PanelEdge::Top, "##quorvel-toolbar", frame);
@@ -178,32 +178,32 @@ void update_frame(App& app, ShellContext& context) {
         append(app, toolbar.commands);
     }
 
-    // 10. Update banner (panel 3); its buttons act here.
+    // Update banner; its buttons act here.
     draw_update_banner(app, context, room);
 
-    // 11. Tab strip (panel 4); its close button acts here.
+    // Tab strip; its close button acts here.
     if (!app.tabs.empty()) {
         TabStripOutput strip = show_tab_strip_panel(room, app.tabs, app.active);
         append(app, strip.commands);
         if (strip.close_request && *strip.close_request < app.tabs.size()) close_tab(app, *strip.close_request);
     }
 
-    // 12. Warnings strip (panel 5).
+    // Warnings strip.
     if (warnings_strip_shown(app)) show_warnings_strip_panel(room, *app.active_doc());
 
-    // 13. Status bar (panel 6). A message goes at its time without any input to wake the window.
+    // Status bar, at the bottom. A message goes at its time without any input to wake the window.
     const std::optional<std::string> status_text = visible_status_text(app);
     if (status_text) context.request_repaint_after(app.status->time + kStatusSeconds - app.now);
     show_status_bar_panel(room, app.tabs, app.active, status_text, commands);
     append(app, commands);
 
-    // 14. Comments panel (panel 7).
+    // Comments panel, at the right.
     if (auto cards = comment_cards(app)) {
         draw_comments_panel(room, *cards, commands);
         append(app, commands);
     }
 
-    // 15. Central area (panel 8).
+    // Central area: what the other panels leave.
     PanelFrame central;
     central.fill = kDocumentBackground;
     begin_central_panel(room, "##quorvel-central", central);
@@ -211,33 +211,34 @@ void update_frame(App& app, ShellContext& context) {
     end_central_panel();
     append(app, commands);
 
-    // 16. Find window; its replace buttons act here.
+    // Find window; its replace buttons act here.
     draw_find_window(app, context, commands);
     append(app, commands);
-    // 17. Save prompt.
+    // Save prompt.
     prompt_step(app, context);
-    // 18. About window.
+    // About window.
     if (app.about_open) about_window_step(app, context, is_installed());
 
-    // 19. Insert-table window.
+    // Insert-table window.
     if (app.insert_table_dialog)
         draw_insert_table_dialog(app, commands, take_dialog_keys(app, context, kInsertTableWindowId, true));
     append(app, commands);
 
-    // 20. New-comment window.
+    // New-comment window.
     if (app.comment_dialog) draw_comment_dialog(app, commands, take_dialog_keys(app, context, kCommentWindowId, false));
     append(app, commands);
-    // 21. Updates window; its buttons act here.
+    // Updates window; its buttons act here.
     draw_updates_window(app, context);
 
-    // 22. Commands. A dialog they open takes the keyboard from the page.
+    // Commands: the queue the controls filled, while no prompt is open. A dialog they open takes
+    // the keyboard from the page.
     const bool had_table_dialog = app.insert_table_dialog.has_value(), had_comment_dialog = app.comment_dialog.has_value();
     run_pending_commands(app, context);
     if ((!had_table_dialog && app.insert_table_dialog) || (!had_comment_dialog && app.comment_dialog)) {
         if (!context.focus().text_field_has_focus()) context.focus().clear();
     }
 
-    // 23. Window title.
+    // Window title, sent only when it changes.
     std::string title = window_title_for(app);
     if (title != app.window_title) {
         context.set_title(title);

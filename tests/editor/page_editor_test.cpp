@@ -634,7 +634,7 @@ TEST_F(PageEditorTest, ALayoutMadeAheadIsShownAsOneMadeOnTheSpot) {
         open(document(c.paragraphs));
         doc.tab_id = ++tab;  // a tab of its own, as ImGui remembers each tab's first frames
         auto ahead = std::make_shared<LayoutAhead>();
-        doc.layout_ahead = ahead;
+        std::shared_ptr<LayoutAhead> handed_over = ahead;
         std::thread maker([ahead, copy = doc.content]() mutable {
             ahead->wait_for_start();
             ahead->run(std::move(copy), 1.0f);
@@ -646,6 +646,7 @@ TEST_F(PageEditorTest, ALayoutMadeAheadIsShownAsOneMadeOnTheSpot) {
             ctx.input = &in;
             ctx.focus = &focus;
             ctx.painter = &painter;
+            ctx.layout_ahead = &handed_over;
             painter.clear();
             gui.frame(in, [&] { show_page_editor(doc, ctx); });
         };
@@ -660,7 +661,7 @@ TEST_F(PageEditorTest, ALayoutMadeAheadIsShownAsOneMadeOnTheSpot) {
         } else {
             maker.join();
         }
-        EXPECT_EQ(doc.layout_ahead, nullptr) << label;
+        EXPECT_EQ(handed_over, nullptr) << "let go once taken; " << label;
         ASSERT_NE(doc.layout, nullptr) << label;
         EXPECT_FALSE(painter.texts.empty()) << label;
         GalleyCache fresh;

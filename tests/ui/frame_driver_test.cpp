@@ -357,6 +357,8 @@ TEST_F(WindowFrames, AClosedTabLeavesNoImGuiWindowBehind) {
     deliver(key(SDLK_UNKNOWN));
     EXPECT_TRUE(app_->tabs.empty());
     EXPECT_TRUE(scroll_areas().empty());
+    EXPECT_EQ(app_->glyph_atlas, nullptr) << "the pages' glyph images go with the last tab";
+    EXPECT_TRUE(textures_.live.empty()) << textures_.live.size() << " textures left";
 }
 
 // The screen lost its picture (uncovered, shown again, resized): the same picture is drawn again.

@@ -132,7 +132,7 @@ TEST_F(HeadlessFrame, AFirstLayoutThatRunsOutOfMemoryFailsOnlyThatOpen) {
         auto ahead = std::make_shared<LayoutAhead>();
         ahead->fail(std::make_exception_ptr(std::bad_alloc()));
         app_->tabs[1].layout.reset();
-        app_->tabs[1].layout_ahead = ahead;
+        app_->layouts_ahead[app_->tabs[1].tab_id] = ahead;
         frame(2.0);
         set_ui_language(Language::English);
         ASSERT_EQ(app_->tabs.size(), 1u);
@@ -235,6 +235,15 @@ TEST_F(HeadlessFrame, NoStartPageWhileTheCommandLineFilesAreOnTheWay) {
         frame();  // WasActive tells of the frame before
         EXPECT_EQ(start_page_shown(), on_the_way == 0);
         EXPECT_EQ(context_.title(), "Quorvel");
+    }
+    // A tab that came already waits for the rest before its pages are laid out and shown.
+    new_untitled(*app_);
+    for (size_t on_the_way : {1u, 0u}) {
+        SCOPED_TRACE(on_the_way);
+        app_->files_on_the_way = on_the_way;
+        frame();
+        EXPECT_EQ(app_->tabs[0].layout != nullptr, on_the_way == 0);
+        EXPECT_EQ(context_.title(), "Document 1 — Quorvel");
     }
 }
 

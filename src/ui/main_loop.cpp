@@ -1,4 +1,4 @@
-#include "app/run_app.h"
+#include "ui/main_loop.h"
 
 #include <clocale>
 #include <cstring>
@@ -11,6 +11,7 @@
 
 #include "app/app.h"
 #include "app/read_ahead.h"
+#include "fonts/system_fonts.h"
 #include "gui/glyph_atlas.h"
 #include "platform/gtk_session.h"
 #include "ui/frame.h"

@@ -1,5 +1,6 @@
 #pragma once
-// Opens the window for one attempt and runs the application in it until it closes.
+// The window's main loop: opens the window for one attempt and runs the application's frames in
+// it until it closes.
 #include <string>
 #include <vector>
 
