@@ -99,6 +99,7 @@ void show_document(App& app, ShellContext& context, Doc& doc) {
     editor.atlas = &page_glyph_atlas(app);
     editor.prompt_open = app.prompt.has_value();
     editor.window_focused = context.window_focused();
+    editor.wake = [repaint = context.repaint_handle()] { repaint.request_repaint(); };
     call_page_editor(doc, editor);
     if (editor.repaint_after >= 0) context.request_repaint_after(editor.repaint_after);
 
