@@ -40,19 +40,6 @@ void insert_picture_through_the_dialog(unsigned long window, const fs::path& fil
     std::this_thread::sleep_for(700ms);
 }
 
-// The share of the status bar's message area drawn in the accent colour of messages.
-double accent_in_status_bar(unsigned long window, const fs::path& shot) {
-    EXPECT_EQ(std::system(("import -window root '" + shot.string() + "'").c_str()), 0);
-    const WindowGeometry g = window_geometry(window);
-    const std::string crop = std::to_string(g.width / 2) + "x14+" + std::to_string(g.x + 220) + "+" +
-                             std::to_string(g.y + g.height - 24);
-    const std::string out =
-        command_output("convert '" + shot.string() + "' -crop " + crop +
-                       " +repage -fuzz 20% -fill black -opaque '#1B6EC2' -fill white +opaque black -negate"
-                       " -format '%[fx:mean]' info: 2>/dev/null");
-    return out.empty() ? 0.0 : std::stod(out);
-}
-
 TEST(PictureSmoke, ADamagedPictureIsRefusedWithAMessageAndASoundOneGoesIn) {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no DISPLAY";
     if (!has_xdotool() || std::system("command -v import >/dev/null && command -v convert >/dev/null") != 0)
