@@ -2,10 +2,7 @@
 // A small .docx whose paragraphs show one huge progressive JPEG many times, made without the
 // picture ever being held whole in memory: the file the window must stay usable with while
 // the picture is decoded.
-#include <cstdio>
-#include <cstdlib>
-
-#include <jpeglib.h>
+#include "platform/picture_fixtures.h"
 
 #include <string>
 #include <vector>
@@ -18,44 +15,26 @@ namespace quorvel::test {
 // first and refined, then each AC coefficient of each component on its own, first and refined
 // (2 + 6 × 63 scans in all).
 inline std::string many_scan_jpeg(int w, int h) {
-    jpeg_compress_struct cinfo{};
-    jpeg_error_mgr error{};
-    cinfo.err = jpeg_std_error(&error);
-    jpeg_create_compress(&cinfo);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &buffer, &size);
-    cinfo.image_width = JDIMENSION(w);
-    cinfo.image_height = JDIMENSION(h);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 60, TRUE);
     std::vector<jpeg_scan_info> scans;
     scans.push_back({3, {0, 1, 2, 0}, 0, 0, 0, 1});
     scans.push_back({3, {0, 1, 2, 0}, 0, 0, 1, 0});
     for (int refine = 0; refine < 2; ++refine)
         for (int c = 0; c < 3; ++c)
             for (int k = 1; k < 64; ++k) scans.push_back({1, {c, 0, 0, 0}, k, k, refine, refine ? 0 : 1});
-    cinfo.scan_info = scans.data();
-    cinfo.num_scans = static_cast<int>(scans.size());
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<uint8_t> row(size_t(w) * 3);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const unsigned y = cinfo.next_scanline;
-        for (int x = 0; x < w; ++x) {
-            row[size_t(x) * 3] = static_cast<uint8_t>(x * 255 / w);
-            row[size_t(x) * 3 + 1] = static_cast<uint8_t>(y * 255 / unsigned(h));
-            row[size_t(x) * 3 + 2] = static_cast<uint8_t>(220 - (x / 512 + y / 512) % 2 * 20);
-        }
-        JSAMPROW p = row.data();
-        jpeg_write_scanlines(&cinfo, &p, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::string out(reinterpret_cast<const char*>(buffer), size);
-    std::free(buffer);
-    return out;
+    return jpeg_from_rows(
+        w, h, JCS_RGB, 3,
+        [&](jpeg_compress_struct& cinfo) {
+            jpeg_set_quality(&cinfo, 60, TRUE);
+            cinfo.scan_info = scans.data();
+            cinfo.num_scans = static_cast<int>(scans.size());
+        },
+        [&](unsigned y, uint8_t* row) {
+            for (int x = 0; x < w; ++x) {
+                row[size_t(x) * 3] = static_cast<uint8_t>(x * 255 / w);
+                row[size_t(x) * 3 + 1] = static_cast<uint8_t>(y * 255 / unsigned(h));
+                row[size_t(x) * 3 + 2] = static_cast<uint8_t>(220 - (x / 512 + y / 512) % 2 * 20);
+            }
+        });
 }
 
 // `references` paragraphs each showing the picture inline at 6 × 6 cm, after a line of text.

@@ -27,19 +27,11 @@ double seconds_since(Clock::time_point t) { return std::chrono::duration<double>
 
 // Ctrl+O, the path typed into the chooser's location field, Enter.
 void open_through_the_dialog(unsigned long window, const fs::path& file) {
-    const std::string w = std::to_string(window);
-    xdotool("key --window " + w + " ctrl+o");
-    auto dialog = window_named("^Open document$", 10s);
+    xdotool("key --window " + std::to_string(window) + " ctrl+o");
+    auto dialog = type_path_into_chooser("Open document", file);
     ASSERT_TRUE(dialog) << "no Open dialog";
-    const std::string d = std::to_string(*dialog);
-    std::this_thread::sleep_for(500ms);
-    xdotool("windowfocus --sync " + d);
-    xdotool("key --window " + d + " ctrl+l");
-    std::this_thread::sleep_for(300ms);
-    xdotool("type --delay 20 --window " + d + " '" + file.string() + "'");
-    std::this_thread::sleep_for(500ms);
-    xdotool("key --window " + d + " Return");
-    for (int i = 0; i < 50 && window_named("^Open document$", 0ms); ++i) std::this_thread::sleep_for(100ms);
+    xdotool("key --window " + std::to_string(*dialog) + " Return");
+    wait_for_chooser_closed("Open document");
 }
 
 // Points of the page area in the picture's colours (strong blue, little red and green).
