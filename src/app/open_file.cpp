@@ -9,6 +9,7 @@
 #include <new>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -68,44 +69,48 @@ size_t paragraph_breaks(const CodePoints& text) {
     return n;
 }
 
+// A descriptor closed on every way out, a failed allocation included.
+class OpenFile {
+public:
+    explicit OpenFile(int fd) : fd_(fd) {}
+    OpenFile(OpenFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    OpenFile& operator=(OpenFile&&) = delete;
+    ~OpenFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
 // Opens without waiting for a writer (a FIFO) or a device, and refuses anything but a regular
 // file: reading one would never end, or fill the memory.
-std::expected<int, Error> open_regular_file(const std::string& path, struct stat& info) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return fail(system_message(errno));
-    if (::fstat(fd, &info) != 0) {
-        const int error_number = errno;
-        ::close(fd);
-        return fail(system_message(error_number));
-    }
-    if (!S_ISREG(info.st_mode)) {
-        ::close(fd);
-        if (S_ISDIR(info.st_mode)) return fail(system_message(EISDIR));
-        return std::unexpected(not_regular_file_error());
-    }
-    return fd;
+std::expected<OpenFile, Error> open_regular_file(const std::string& path, struct stat& info) {
+    OpenFile file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.fd() < 0) return fail(system_message(errno));
+    if (::fstat(file.fd(), &info) != 0) return fail(system_message(errno));
+    if (S_ISDIR(info.st_mode)) return fail(system_message(EISDIR));
+    if (!S_ISREG(info.st_mode)) return std::unexpected(not_regular_file_error());
+    return file;
 }
 
-// The rest of the file after `bytes`, never more than `limit` bytes in all; the file is closed.
-Result<std::string> read_rest(int fd, std::string bytes, size_t limit, const Error& over_limit) {
+// The rest of the file after `bytes`, never more than `limit` bytes in all.
+Result<std::string> read_rest(const OpenFile& file, std::string bytes, size_t limit, const Error& over_limit) {
     char buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(file.fd(), buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
-            const int error_number = errno;
-            ::close(fd);
-            return fail(system_message(error_number));
+            return fail(system_message(errno));
         }
         if (n == 0) break;
-        if (static_cast<size_t>(n) > limit - std::min(limit, bytes.size())) {
-            // It grew since it was measured.
-            ::close(fd);
-            return std::unexpected(over_limit);
-        }
+        // It grew since it was measured.
+        if (static_cast<size_t>(n) > limit - std::min(limit, bytes.size())) return std::unexpected(over_limit);
         bytes.append(buffer, static_cast<size_t>(n));
     }
-    ::close(fd);
     return bytes;
 }
 
@@ -117,22 +122,18 @@ Error text_too_large_error() {
 // text limit, both decided before anything is read.
 Result<std::string> read_document_file(const std::string& path) {
     struct stat info {};
-    auto fd = open_regular_file(path, info);
-    if (!fd) return std::unexpected(std::move(fd.error()));
-    std::string head(4, '\0');
+    auto file = open_regular_file(path, info);
+    if (!file) return std::unexpected(std::move(file.error()));
+    char head[4] = {};
     ssize_t got = 0;
-    do got = ::pread(*fd, head.data(), head.size(), 0);
+    do got = ::pread(file->fd(), head, sizeof head, 0);
     while (got < 0 && errno == EINTR);
-    head.resize(got > 0 ? static_cast<size_t>(got) : 0);
-    const bool text = file_kind(path, head) == FileKind::PlainText;
+    const bool text = file_kind(path, std::string_view(head, got > 0 ? static_cast<size_t>(got) : 0)) == FileKind::PlainText;
+    if (text && static_cast<uint64_t>(info.st_size) > kMaxTextFileSize) return std::unexpected(text_too_large_error());
     const size_t limit = text ? kMaxTextFileSize : SIZE_MAX;
-    if (text && static_cast<uint64_t>(info.st_size) > kMaxTextFileSize) {
-        ::close(*fd);
-        return std::unexpected(text_too_large_error());
-    }
     std::string bytes;
     if (info.st_size > 0) bytes.reserve(static_cast<size_t>(std::min<uint64_t>(info.st_size, limit)));
-    return read_rest(*fd, std::move(bytes), limit, text_too_large_error());
+    return read_rest(*file, std::move(bytes), limit, text_too_large_error());
 }
 
 }  // namespace
@@ -239,11 +240,11 @@ Result<OpenedDocument> load_document(const std::string& path) {
 
 Result<std::string> read_whole_file(const std::string& path) {
     struct stat info {};
-    auto fd = open_regular_file(path, info);
-    if (!fd) return std::unexpected(std::move(fd.error()));
+    auto file = open_regular_file(path, info);
+    if (!file) return std::unexpected(std::move(file.error()));
     std::string bytes;
     if (info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
-    return read_rest(*fd, std::move(bytes), SIZE_MAX, Error(""));
+    return read_rest(*file, std::move(bytes), SIZE_MAX, Error(""));
 }
 
 std::vector<FileFilter> open_filters() {

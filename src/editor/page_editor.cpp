@@ -160,6 +160,8 @@ constexpr uint64_t kDeferredLayoutChars = 500000;
 constexpr int kDeferredFrames = 2;
 // Frames while a layout is made elsewhere, in case its maker's call does not come.
 constexpr double kLayoutAheadPoll = 0.1;
+// Frames while pictures are decoded elsewhere and nothing else asks for one.
+constexpr double kPicturePoll = 0.05;
 
 enum class FirstLayout : uint8_t { Now, Later, WhenMade };
 
@@ -363,7 +365,9 @@ void show_page_editor(Doc& doc, PageEditorContext& ctx) {
     frame.clip = clip;
     frame.geometry = page_geometry(*layout, to_rect(bb));
     frame.textures = ctx.textures;
-    if (prepare_visible_pages(doc, frame)) ctx.repaint_after = 0.0;
+    frame.wake = ctx.wake;
+    // Without a wake the frames poll for the pictures being decoded.
+    if (prepare_visible_pages(doc, frame)) ctx.repaint_after = kPicturePoll;
     std::optional<Painter> gui_painter;
     std::optional<ImGuiPagePainter> draw_list_painter;
     PagePainter* painter = ctx.painter;

@@ -2,6 +2,7 @@
 // The page editor widget: the content of a tab's document scroll area. It turns the frame's
 // input into edits, keeps the layout current, handles the mouse and the context menu, paints the
 // visible pages and the caret.
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -47,6 +48,7 @@ struct PageEditorContext {
     bool prompt_open = false;            // a prompt takes every input while it is open
     bool dialog_open = false;            // a dialog is open: the page takes the keyboard only by a click
     bool window_focused = true;          // the desktop's keyboard focus is on the window
+    std::function<void()> wake;          // asks for a frame from another thread (pictures made)
 
     // Outputs of the run.
     double repaint_after = -1.0;  // seconds from now; negative: no request

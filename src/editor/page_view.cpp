@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string_view>
 
+#include "editor/picture_decoding.h"
 #include "platform/picture.h"
 
 namespace quorvel {
@@ -141,31 +144,95 @@ std::string texture_name(uint64_t doc_id, uint32_t object) {
     return "gambar-" + std::to_string(doc_id) + "-" + std::to_string(object);
 }
 
+namespace {
+
+// The picture of a reference: equal bytes (often one shared part, referenced many times) are
+// one picture. Hashed once per reference.
+size_t picture_slot(TextureCache& cache, const TextureJob& job) {
+    const TextureKey key{job.doc_id, job.object};
+    if (auto it = cache.picture_of.find(key); it != cache.picture_of.end()) return it->second;
+    const size_t hash = std::hash<std::string_view>{}(*job.bytes);
+    size_t slot = cache.pictures.size();
+    const auto [from, to] = cache.pictures_by_hash.equal_range(hash);
+    for (auto it = from; it != to; ++it) {
+        const SharedPicture& p = cache.pictures[it->second];
+        if (p.bytes == job.bytes || *p.bytes == *job.bytes) {
+            slot = it->second;
+            break;
+        }
+    }
+    if (slot == cache.pictures.size()) {
+        SharedPicture picture;
+        picture.bytes = job.bytes;
+        cache.pictures.push_back(std::move(picture));
+        cache.pictures_by_hash.emplace(hash, slot);
+    }
+    cache.picture_of.emplace(key, slot);
+    return slot;
+}
+
+TextureEntry texture_entry(Result<RgbaImage>& image, TextureBackend& backend) {
+    TextureEntry entry;
+    entry.failed = true;
+    if (!image) return entry;
+    if (TextureId id = backend.create_rgba(static_cast<int>(image->width), static_cast<int>(image->height),
+                                           image->pixels.data()))
+        entry = TextureEntry{id, false, static_cast<int>(image->width), static_cast<int>(image->height)};
+    return entry;
+}
+
+void picture_ready(TextureCache& cache, size_t slot, TextureEntry entry) {
+    SharedPicture& p = cache.pictures[slot];
+    p.ready = true;
+    p.started = true;
+    p.entry = entry;
+    for (const TextureKey& key : p.waiting) cache.entries.insert_or_assign(key, entry);
+    p.waiting.clear();
+}
+
+}  // namespace
+
 size_t decode_texture_jobs(std::vector<TextureJob>& jobs, TextureCache& cache, TextureBackend& backend, size_t limit) {
     const size_t n = std::min(limit, jobs.size());
     for (size_t i = 0; i < n; ++i) {
         const TextureJob& job = jobs[i];
-        TextureEntry entry;
-        entry.failed = true;
-        // decode_picture refuses sizes above the pixel cap from the header, before decoding.
-        if (auto image = decode_picture(*job.bytes)) {
-            const PictureSize size = display_size(image->width, image->height);
-            RgbaImage shown = size.width == image->width && size.height == image->height
-                                  ? std::move(*image)
-                                  : shrink_picture(*image, size.width, size.height);
-            if (TextureId id = backend.create_rgba(static_cast<int>(shown.width), static_cast<int>(shown.height),
-                                                   shown.pixels.data())) {
-                entry = TextureEntry{id, false, static_cast<int>(shown.width), static_cast<int>(shown.height)};
-            }
+        const size_t slot = picture_slot(cache, job);
+        if (!cache.pictures[slot].ready) {
+            // decode_picture refuses sizes above the pixel cap from the header, before decoding.
+            Result<RgbaImage> image = decode_picture_for_display(*job.bytes);
+            picture_ready(cache, slot, texture_entry(image, backend));
         }
-        auto [it, inserted] = cache.entries.try_emplace(TextureKey{job.doc_id, job.object}, entry);
-        if (!inserted) {
-            if (it->second.texture) backend.destroy(it->second.texture);
-            it->second = entry;
-        }
+        cache.entries.insert_or_assign(TextureKey{job.doc_id, job.object}, cache.pictures[slot].entry);
     }
     jobs.erase(jobs.begin(), jobs.begin() + static_cast<std::ptrdiff_t>(n));
     return jobs.size();
+}
+
+size_t collect_decoded_pictures(TextureCache& cache, TextureBackend& backend) {
+    if (!cache.inbox) return 0;
+    std::vector<PictureInbox::Decoded> decoded = cache.inbox->take();
+    for (PictureInbox::Decoded& d : decoded)
+        if (d.picture < cache.pictures.size()) picture_ready(cache, d.picture, texture_entry(d.image, backend));
+    return decoded.size();
+}
+
+bool start_texture_jobs(const std::vector<TextureJob>& jobs, TextureCache& cache, const std::function<void()>& wake) {
+    for (const TextureJob& job : jobs) {
+        const TextureKey key{job.doc_id, job.object};
+        const size_t slot = picture_slot(cache, job);
+        SharedPicture& p = cache.pictures[slot];
+        if (p.ready) {
+            cache.entries.insert_or_assign(key, p.entry);
+            continue;
+        }
+        if (std::find(p.waiting.begin(), p.waiting.end(), key) == p.waiting.end()) p.waiting.push_back(key);
+        if (p.started) continue;
+        if (!cache.inbox) cache.inbox = std::make_shared<PictureInbox>();
+        if (wake) cache.inbox->set_wake(wake);
+        p.started = true;
+        decode_picture_in_background(cache.inbox, slot, p.bytes);
+    }
+    return cache.inbox && cache.inbox->outstanding() > 0;
 }
 
 bool prepare_visible_pages(Doc& doc, const PageViewFrame& frame) {
@@ -189,7 +256,10 @@ bool prepare_visible_pages(Doc& doc, const PageViewFrame& frame) {
         }
     }
     if (!frame.textures) return false;
-    return decode_texture_jobs(jobs, textures, *frame.textures) > 0;
+    collect_decoded_pictures(textures, *frame.textures);
+    const bool waiting = start_texture_jobs(jobs, textures, frame.wake);
+    // With a wake the decoding threads ask for the frame that shows their pictures.
+    return waiting && !frame.wake;
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 // The visible pages of a tab: picture textures, headers and footers, sheets, selection, body.
+#include <functional>
 #include <limits>
 #include <unordered_map>
 #include <vector>
@@ -59,9 +60,16 @@ void check_header_footer_cache(Doc& doc);
 
 void queue_picture_texture(std::vector<TextureJob>& jobs, const DocContent& content, uint32_t object,
                            const TextureCache& cache);
-// Decodes up to `limit` jobs into the cache; returns how many were left for later.
+// Decodes up to `limit` jobs into the cache on this thread; returns how many were left for
+// later. References to equal bytes share one decode and one texture.
 size_t decode_texture_jobs(std::vector<TextureJob>& jobs, TextureCache& cache, TextureBackend& backend,
                            size_t limit = kTextureJobsPerFrame);
+// Hands the jobs' pictures to the decoding threads, each distinct picture once; a reference to
+// a picture already made gets its texture at once. `wake` is called from a decoding thread as
+// each picture is done. True while decodes are outstanding.
+bool start_texture_jobs(const std::vector<TextureJob>& jobs, TextureCache& cache, const std::function<void()>& wake);
+// Turns the pictures the decoding threads made into textures (GUI thread); returns how many.
+size_t collect_decoded_pictures(TextureCache& cache, TextureBackend& backend);
 // Name a picture's texture goes under: "gambar-{doc}-{idx}".
 std::string texture_name(uint64_t doc_id, uint32_t object);
 
@@ -69,10 +77,12 @@ struct PageViewFrame {
     Rect clip;
     PageGeometry geometry;
     TextureBackend* textures = nullptr;  // none: pictures stay placeholders
+    std::function<void()> wake;          // asks for a frame from another thread
 };
 
 // Queues the visible pages' pictures (body, headers and footers), lays out their headers and
-// footers, and decodes a few pictures. Returns true when pictures are still waiting.
+// footers, and hands the pictures to the decoding threads (placeholders until they are made).
+// Returns true when the caller must poll for pictures still being decoded: without a wake.
 bool prepare_visible_pages(Doc& doc, const PageViewFrame& frame);
 // Paints every visible page: shadow, sheet, selection highlight, body, header and footer.
 void paint_visible_pages(Doc& doc, PagePainter& painter, const PageViewFrame& frame);

@@ -1,7 +1,11 @@
 #pragma once
-// Decoded pictures of a tab, by (document id, object index).
+// Decoded pictures of a tab, by (document id, object index). References to equal bytes share
+// one decode and one texture; decoding runs on background threads (picture_decoding.h).
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "gui/texture.h"
 
@@ -25,8 +29,31 @@ struct TextureEntry {
     int width = 0, height = 0;
 };
 
+// One distinct picture: its bytes, its texture once made, and the references waiting for it.
+struct SharedPicture {
+    std::shared_ptr<const std::string> bytes;
+    bool started = false;  // handed to a decoding thread
+    bool ready = false;
+    TextureEntry entry;
+    std::vector<TextureKey> waiting;
+};
+
+class PictureInbox;
+
 struct TextureCache {
     std::unordered_map<TextureKey, TextureEntry, TextureKeyHash> entries;
+    // The distinct pictures, found by a hash of their bytes, and each reference's picture.
+    std::vector<SharedPicture> pictures;
+    std::unordered_multimap<size_t, size_t> pictures_by_hash;
+    std::unordered_map<TextureKey, size_t, TextureKeyHash> picture_of;
+    // Where the decoding threads leave their pictures; made with the first one started.
+    std::shared_ptr<PictureInbox> inbox;
+
+    TextureCache() = default;
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+    // Decodes still running are dropped when they end.
+    ~TextureCache();
 
     const TextureEntry* find(uint64_t doc_id, uint32_t object) const {
         auto it = entries.find(TextureKey{doc_id, object});

@@ -44,8 +44,10 @@ static uint8_t from_cmyk(unsigned v, unsigned k, int inverted) {
     return (uint8_t)((v * k + 127) / 255);
 }
 
-int quorvel_jpeg_decode(const uint8_t* data, size_t size, uint32_t width, uint32_t height, uint8_t* out,
-                        char message[QUORVEL_JPEG_MESSAGE_SIZE]) {
+
+static int decode_scaled(const uint8_t* data, size_t size, uint32_t width, uint32_t height, unsigned scale,
+                         uint32_t out_width, uint32_t out_height, uint8_t* out,
+                         char message[QUORVEL_JPEG_MESSAGE_SIZE]) {
     struct jpeg_decompress_struct cinfo;
     struct reader_error error;
     struct jpeg_progress_mgr progress;
@@ -71,20 +73,22 @@ int quorvel_jpeg_decode(const uint8_t* data, size_t size, uint32_t width, uint32
     }
     const int cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+    cinfo.scale_num = scale;
+    cinfo.scale_denom = 8;
     jpeg_start_decompress(&cinfo);
-    if (cinfo.output_width != width || cinfo.output_height != height || cinfo.output_components != 4) {
+    if (cinfo.output_width != out_width || cinfo.output_height != out_height || cinfo.output_components != 4) {
         snprintf(message, QUORVEL_JPEG_MESSAGE_SIZE, "unexpected output layout");
         jpeg_destroy_decompress(&cinfo);
         return 0;
     }
-    const size_t stride = (size_t)width * 4;
+    const size_t stride = (size_t)out_width * 4;
     while (cinfo.output_scanline < cinfo.output_height) {
         JSAMPROW row = out + (size_t)cinfo.output_scanline * stride;
         jpeg_read_scanlines(&cinfo, &row, 1);
     }
     if (cmyk) {
         const int inverted = cinfo.saw_Adobe_marker;
-        for (size_t i = 0, n = (size_t)width * height * 4; i < n; i += 4) {
+        for (size_t i = 0, n = (size_t)out_width * out_height * 4; i < n; i += 4) {
             const unsigned k = out[i + 3];
             out[i] = from_cmyk(out[i], k, inverted);
             out[i + 1] = from_cmyk(out[i + 1], k, inverted);
@@ -95,4 +99,18 @@ int quorvel_jpeg_decode(const uint8_t* data, size_t size, uint32_t width, uint32
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
     return 1;
+}
+
+int quorvel_jpeg_decode_scaled(const uint8_t* data, size_t size, uint32_t width, uint32_t height,
+                               unsigned eighths, uint8_t* out, char message[QUORVEL_JPEG_MESSAGE_SIZE]) {
+    // What the scaled output holds; the caller sized `out` for exactly this.
+    const unsigned scale = eighths >= 1 && eighths <= 8 ? eighths : 8;
+    const uint32_t out_width = (uint32_t)(((uint64_t)width * scale + 7) / 8);
+    const uint32_t out_height = (uint32_t)(((uint64_t)height * scale + 7) / 8);
+    return decode_scaled(data, size, width, height, scale, out_width, out_height, out, message);
+}
+
+int quorvel_jpeg_decode(const uint8_t* data, size_t size, uint32_t width, uint32_t height, uint8_t* out,
+                        char message[QUORVEL_JPEG_MESSAGE_SIZE]) {
+    return quorvel_jpeg_decode_scaled(data, size, width, height, 8, out, message);
 }

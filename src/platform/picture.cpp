@@ -479,6 +479,37 @@ Result<RgbaImage> decode_picture(std::string_view bytes) {
     return unknown_format();
 }
 
+uint32_t jpeg_scale_eighths(uint32_t width, uint32_t height, PictureSize wanted) {
+    auto scaled = [](uint32_t side, uint32_t n) { return uint32_t((uint64_t(side) * n + 7) / 8); };
+    for (uint32_t n = 1; n < 8; ++n)
+        if (scaled(width, n) >= wanted.width && scaled(height, n) >= wanted.height) return n;
+    return 8;
+}
+
+Result<RgbaImage> decode_picture_for_display(std::string_view bytes, uint32_t max_side) {
+    auto info = picture_info(bytes);
+    if (!info) return std::unexpected(info.error());
+    const PictureSize shown = display_size(info->width, info->height, max_side);
+    Result<RgbaImage> image = std::unexpected(Error(""));
+    if (info->format == PictureFormat::Jpeg) {
+        // The decoder scales while it transforms: an eighth of the work and memory per side.
+        const uint32_t n = jpeg_scale_eighths(info->width, info->height, shown);
+        const uint32_t w = uint32_t((uint64_t(info->width) * n + 7) / 8);
+        const uint32_t h = uint32_t((uint64_t(info->height) * n + 7) / 8);
+        char message[QUORVEL_JPEG_MESSAGE_SIZE];
+        RgbaImage scaled{w, h, std::vector<uint8_t>(size_t(w) * h * 4)};
+        if (!quorvel_jpeg_decode_scaled(data_of(bytes), bytes.size(), info->width, info->height, n,
+                                        scaled.pixels.data(), message))
+            return damaged(message);
+        image = std::move(scaled);
+    } else {
+        image = decode_picture(bytes);
+        if (!image) return image;
+    }
+    if (image->width == shown.width && image->height == shown.height) return image;
+    return shrink_picture(*image, shown.width, shown.height);
+}
+
 PictureSize display_size(uint32_t width, uint32_t height, uint32_t max_side) {
     if (width <= max_side && height <= max_side) return {width, height};
     double ratio = std::min(double(max_side) / width, double(max_side) / height);

@@ -47,6 +47,13 @@ Result<PictureInfo> picture_info(std::string_view bytes);
 // Full decode to RGBA (the first frame of an animated GIF); checks picture_info first.
 Result<RgbaImage> decode_picture(std::string_view bytes);
 
+// Decoded straight to the size it is shown at, display_size(width, height, max_side): a JPEG
+// at the smallest DCT scale whose output still covers that size, then shrunk like the others.
+Result<RgbaImage> decode_picture_for_display(std::string_view bytes, uint32_t max_side = kMaxDisplaySide);
+// The smallest n in 1..8 for which the JPEG decoder's output at n/8 (each side rounded up) is
+// at least `wanted` on both sides.
+uint32_t jpeg_scale_eighths(uint32_t width, uint32_t height, PictureSize wanted);
+
 // The size a picture is shown at: unchanged when both sides fit max_side, else scaled
 // by min(max_side / w, max_side / h), each side rounded half away from zero, at least 1.
 PictureSize display_size(uint32_t width, uint32_t height, uint32_t max_side = kMaxDisplaySide);

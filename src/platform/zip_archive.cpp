@@ -194,7 +194,9 @@ Result<std::string> ZipReader::read(size_t index) {
         return fail("entry too large");
     }
 
-    zip_file_t* file = zip_fopen_index(archive_, i, 0);
+    // Closed on every way out, an allocation that fails below included.
+    std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> opened(zip_fopen_index(archive_, i, 0), zip_fclose);
+    zip_file_t* file = opened.get();
     if (!file) return fail("entry unreadable: " + std::string(zip_strerror(archive_)));
 
     std::string out;
@@ -216,19 +218,16 @@ Result<std::string> ZipReader::read(size_t index) {
         out.resize(length + want);
         const zip_int64_t got = zip_fread(file, out.data() + length, want);
         if (got < 0) {
-            std::string text = zip_error_strerror(zip_file_get_error(file));
-            zip_fclose(file);
-            return fail("entry unreadable: " + text);
+            return fail("entry unreadable: " + std::string(zip_error_strerror(zip_file_get_error(file))));
         }
         if (got == 0) break;
         length += static_cast<size_t>(got);
         if (length > budget) {
-            zip_fclose(file);
             last_refusal_ = Refusal::TooLarge;
             return fail("entry too large");
         }
     }
-    zip_fclose(file);
+    opened.reset();
     out.resize(length);
     // An entry whose header understated or left out its size grew by chunks; every entry stays
     // in memory while its document is open, so the spare room goes back.

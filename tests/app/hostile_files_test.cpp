@@ -17,7 +17,9 @@
 #include "app/save_file.h"
 #include "app_fixture.h"
 #include "docx/save_docx.h"
+#include "docx/docx_read_helpers.h"
 #include "failing_allocator.h"
+#include "platform/picture_fixtures.h"
 #include "platform/zip_archive.h"
 
 namespace quorvel {
@@ -132,13 +134,44 @@ TEST(HostileFiles, DocxWithMoreParagraphsThanTheLimitIsRefused) {
                        "Tidak bisa membuka empty paragraphs.docx: dokumen berisi lebih dari 1.000.000 paragraf"});
 }
 
-// A package with a little of everything the reader builds: styles, a table, a picture.
+// A package with a little of everything the reader builds: styles, a list, a table, a
+// comment, a header, a picture and a field.
 std::string rich_package() {
-    DocContent content = new_document();
-    insert_text(content, Position{0, 0}, "Title\nsecond paragraph\nthird", CharFormat{});
-    auto bytes = save_docx(content);
-    EXPECT_TRUE(bytes);
-    return bytes ? *bytes : std::string();
+    using namespace test;
+    const std::string png = test::png_bytes(3, 2, test::pattern(3, 2));
+    const std::string body =
+        "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/></w:pPr><w:r><w:t>Title</w:t></w:r></w:p>"
+        "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr>"
+        "<w:commentRangeStart w:id=\"0\"/><w:r><w:rPr><w:b/><w:color w:val=\"FF0000\"/></w:rPr><w:t>item</w:t></w:r>"
+        "<w:commentRangeEnd w:id=\"0\"/><w:r><w:commentReference w:id=\"0\"/></w:r></w:p>"
+        "<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"2000\"/></w:tblGrid><w:tr><w:tc>" +
+        para("cell one") + "</w:tc><w:tc>" + para("cell two") +
+        "</w:tc></w:tr></w:tbl>"
+        "<w:p><w:r><w:drawing><wp:inline><wp:extent cx=\"100000\" cy=\"100000\"/><a:graphic><pic:pic>"
+        "<a:blip r:embed=\"rId5\"/></pic:pic></a:graphic></wp:inline></w:drawing></w:r></w:p>"
+        "<w:sectPr><w:headerReference w:type=\"default\" r:id=\"rId7\"/><w:pgSz w:w=\"12240\" w:h=\"15840\"/>"
+        "</w:sectPr>";
+    return make_zip({
+        {"[Content_Types].xml", "<?xml version=\"1.0\"?><Types><Default Extension=\"png\" ContentType=\"image/png\"/>"
+                                "<Override PartName=\"/word/header1.xml\" ContentType=\"h\"/></Types>"},
+        {"_rels/.rels", package_rels()},
+        {"word/document.xml", document_xml(body)},
+        {"word/_rels/document.xml.rels", rels_xml({{"rId1", "styles", "styles.xml"},
+                                                   {"rId2", "numbering", "numbering.xml"},
+                                                   {"rId3", "comments", "comments.xml"},
+                                                   {"rId5", "image", "media/image1.png"},
+                                                   {"rId7", "header", "header1.xml"}})},
+        {"word/styles.xml", "<w:styles><w:style w:type=\"paragraph\" w:styleId=\"Heading1\"><w:name w:val=\"heading 1\"/>"
+                            "<w:rPr><w:b/><w:sz w:val=\"32\"/></w:rPr></w:style></w:styles>"},
+        {"word/numbering.xml", "<w:numbering><w:abstractNum w:abstractNumId=\"0\"><w:lvl w:ilvl=\"0\">"
+                               "<w:numFmt w:val=\"decimal\"/></w:lvl></w:abstractNum><w:num w:numId=\"1\">"
+                               "<w:abstractNumId w:val=\"0\"/></w:num></w:numbering>"},
+        {"word/comments.xml", "<w:comments><w:comment w:id=\"0\" w:author=\"A\">" + para("note") + "</w:comment></w:comments>"},
+        {"word/header1.xml", "<w:hdr><w:p><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>PAGE"
+                             "</w:instrText></w:r><w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>1"
+                             "</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r></w:p></w:hdr>"},
+        {"word/media/image1.png", png},
+    });
 }
 
 // Every allocation of the open road fails once in turn: each run opens the file or leaves the

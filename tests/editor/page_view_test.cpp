@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "doc/doc_helpers.h"
 #include "doc/editing.h"
 #include "editor/page_editor.h"
@@ -188,8 +192,9 @@ TEST_F(PageViewTest, HostilePicturesGetTheCouldNotDecodeMark) {
 TEST_F(PageViewTest, DecodingIsSpreadOverFrames) {
     DocContent c = new_document();
     for (int i = 0; i < 10; ++i) {
+        // Ten different pictures: equal ones would share one decode.
         auto o = std::make_shared<EmbeddedObject>();
-        o->picture = PictureData{"bmp", std::make_shared<const std::string>(bmp(2, 2))};
+        o->picture = PictureData{"bmp", std::make_shared<const std::string>(bmp(2 + i, 2))};
         c.objects.push_back(o);
     }
     TextureCache cache;
@@ -198,6 +203,88 @@ TEST_F(PageViewTest, DecodingIsSpreadOverFrames) {
     for (uint32_t i = 0; i < 10; ++i) queue_picture_texture(jobs, c, i, cache);
     EXPECT_EQ(decode_texture_jobs(jobs, cache, backend, 4), 6u);
     EXPECT_EQ(backend.sizes.size(), 4u);
+}
+
+// One picture referenced many times (one media part, or equal bytes in two parts) is decoded
+// once and every reference shows the same texture; another picture is a picture of its own.
+TEST_F(PageViewTest, EqualPicturesShareOneDecodeAndOneTexture) {
+    DocContent c = new_document();
+    auto shared = std::make_shared<const std::string>(bmp(30, 20));
+    auto equal_copy = std::make_shared<const std::string>(*shared);
+    auto other = std::make_shared<const std::string>(bmp(31, 20));
+    for (int i = 0; i < 30; ++i) {
+        auto o = std::make_shared<EmbeddedObject>();
+        o->picture = PictureData{"bmp", i == 29 ? equal_copy : shared};
+        c.objects.push_back(o);
+    }
+    auto o = std::make_shared<EmbeddedObject>();
+    o->picture = PictureData{"bmp", other};
+    c.objects.push_back(o);
+    for (bool background : {false, true}) {
+        TextureCache cache;
+        CountingTextures backend;
+        std::vector<TextureJob> jobs;
+        for (uint32_t i = 0; i < c.objects.size(); ++i) queue_picture_texture(jobs, c, i, cache);
+        ASSERT_EQ(jobs.size(), 31u);
+        if (background) {
+            std::atomic<int> woken{0};
+            EXPECT_TRUE(start_texture_jobs(jobs, cache, [&] { ++woken; }));
+            // Placeholders until the decoding threads are done; each picture wakes the window.
+            for (int tries = 0; tries < 500 && woken.load() < 2; ++tries)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            EXPECT_EQ(woken.load(), 2);
+            EXPECT_EQ(collect_decoded_pictures(cache, backend), 2u);
+            EXPECT_FALSE(start_texture_jobs(jobs, cache, {}));
+        } else {
+            EXPECT_EQ(decode_texture_jobs(jobs, cache, backend, 100), 0u);
+        }
+        ASSERT_EQ(backend.sizes.size(), 2u) << background;
+        EXPECT_EQ(cache.pictures.size(), 2u);
+        for (uint32_t i = 0; i < 30; ++i) {
+            ASSERT_TRUE(cache.find(c.doc_id, i)) << i;
+            EXPECT_EQ(cache.find(c.doc_id, i)->texture, cache.find(c.doc_id, 0)->texture) << i;
+        }
+        ASSERT_TRUE(cache.find(c.doc_id, 30));
+        EXPECT_NE(cache.find(c.doc_id, 30)->texture, cache.find(c.doc_id, 0)->texture);
+        EXPECT_EQ(cache.find(c.doc_id, 30)->width, 31);
+    }
+}
+
+// Decoding on the threads: a damaged picture gets the could-not-decode mark, a reference that
+// asks while its picture is on the way waits for it, and a cache gone before the decode ended
+// drops the result.
+TEST_F(PageViewTest, BackgroundDecodesMarkFailuresAndOutliveNothing) {
+    DocContent c = new_document();
+    for (const std::string& bytes : {bmp(8, 8), damaged_png()}) {
+        auto o = std::make_shared<EmbeddedObject>();
+        o->picture = PictureData{"x", std::make_shared<const std::string>(bytes)};
+        c.objects.push_back(o);
+    }
+    TextureCache cache;
+    CountingTextures backend;
+    std::vector<TextureJob> jobs;
+    for (uint32_t i = 0; i < 2; ++i) queue_picture_texture(jobs, c, i, cache);
+    ASSERT_TRUE(start_texture_jobs(jobs, cache, {}));
+    EXPECT_FALSE(cache.find(c.doc_id, 0));  // a placeholder meanwhile
+    ASSERT_TRUE(start_texture_jobs(jobs, cache, {}));  // asked again: not decoded twice
+    size_t collected = 0;
+    for (int tries = 0; tries < 500 && collected < 2; ++tries) {
+        collected += collect_decoded_pictures(cache, backend);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(collected, 2u);
+    ASSERT_TRUE(cache.find(c.doc_id, 0));
+    EXPECT_TRUE(cache.find(c.doc_id, 0)->texture);
+    ASSERT_TRUE(cache.find(c.doc_id, 1));
+    EXPECT_TRUE(cache.find(c.doc_id, 1)->failed);
+    EXPECT_EQ(backend.sizes.size(), 1u);
+    {
+        auto gone = std::make_unique<TextureCache>();
+        std::vector<TextureJob> more;
+        queue_picture_texture(more, c, 0, *gone);
+        start_texture_jobs(more, *gone, {});
+        gone.reset();  // the decode may still run; its result goes nowhere
+    }
 }
 
 TEST_F(PageViewTest, VisiblePagesFromClip) {

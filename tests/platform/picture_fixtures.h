@@ -6,6 +6,7 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -46,10 +47,10 @@ inline std::string png_bytes(int w, int h, const std::vector<uint8_t>& px, png_u
     return out;
 }
 
-// Baseline (or progressive) JPEG of the colour channels; px holds RGBA unless another colour
-// space and its number of components are named.
-inline std::string jpeg_bytes(int w, int h, const std::vector<uint8_t>& px, bool progressive = false,
-                              J_COLOR_SPACE space = JCS_EXT_RGBA, int components = 4) {
+// A JPEG written row by row: `setup` chooses the settings after the defaults, `row` fills the
+// pixels of one row, so that a huge picture never needs its pixels in memory at once.
+template <class Setup, class Row>
+std::string jpeg_from_rows(int w, int h, J_COLOR_SPACE space, int components, Setup&& setup, Row&& row) {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr error{};
     cinfo.err = jpeg_std_error(&error);
@@ -62,18 +63,35 @@ inline std::string jpeg_bytes(int w, int h, const std::vector<uint8_t>& px, bool
     cinfo.input_components = components;
     cinfo.in_color_space = space;
     jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 100, TRUE);
-    if (progressive) jpeg_simple_progression(&cinfo);
+    setup(cinfo);
     jpeg_start_compress(&cinfo, TRUE);
+    std::vector<uint8_t> pixels(size_t(w) * size_t(components));
     while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = const_cast<uint8_t*>(px.data()) + size_t(cinfo.next_scanline) * size_t(w) * size_t(components);
-        jpeg_write_scanlines(&cinfo, &row, 1);
+        row(cinfo.next_scanline, pixels.data());
+        JSAMPROW p = pixels.data();
+        jpeg_write_scanlines(&cinfo, &p, 1);
     }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
     std::string out(reinterpret_cast<const char*>(buffer), size);
     free(buffer);
     return out;
+}
+
+// Baseline (or progressive) JPEG of the colour channels; px holds RGBA unless another colour
+// space and its number of components are named.
+inline std::string jpeg_bytes(int w, int h, const std::vector<uint8_t>& px, bool progressive = false,
+                              J_COLOR_SPACE space = JCS_EXT_RGBA, int components = 4) {
+    return jpeg_from_rows(
+        w, h, space, components,
+        [&](jpeg_compress_struct& cinfo) {
+            jpeg_set_quality(&cinfo, 100, TRUE);
+            if (progressive) jpeg_simple_progression(&cinfo);
+        },
+        [&](unsigned y, uint8_t* row) {
+            const size_t stride = size_t(w) * size_t(components);
+            std::copy(px.begin() + std::ptrdiff_t(y * stride), px.begin() + std::ptrdiff_t((y + 1) * stride), row);
+        });
 }
 
 inline void put_le(std::string& s, size_t at, uint32_t v, int bytes) {

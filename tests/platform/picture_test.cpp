@@ -471,3 +471,74 @@ TEST(Picture, ShrinkToSameSizeKeepsPixels) {
     EXPECT_EQ(line.width, 1u);
     EXPECT_EQ(line.pixels.size(), 4u);
 }
+
+TEST(Picture, JpegScaleIsTheSmallestThatCoversTheShownSize) {
+    struct Case {
+        uint32_t w, h;
+        PictureSize wanted;
+        uint32_t eighths;
+    };
+    const Case cases[] = {
+        {10000, 10000, {2048, 2048}, 2},  // 2500 covers, 1250 does not
+        {16384, 16, {2048, 2}, 1},        // an eighth exactly
+        {16384, 16, {2049, 2}, 2},        // one pixel more than an eighth gives
+        {3000, 1200, {2048, 819}, 6},     // 2250 × 900; 5/8 gives 1875
+        {100, 100, {100, 100}, 8},        // shown whole: no scaling
+        {4096, 1000, {2048, 500}, 4},
+        {1, 1, {1, 1}, 1},                // a side rounds up, never to 0
+    };
+    for (const Case& c : cases) {
+        const uint32_t n = jpeg_scale_eighths(c.w, c.h, c.wanted);
+        EXPECT_EQ(n, c.eighths) << c.w << "x" << c.h;
+        auto side = [&](uint32_t v, uint32_t k) { return (uint64_t(v) * k + 7) / 8; };
+        // Whatever the table says, the rule: n covers, n - 1 does not.
+        EXPECT_GE(side(c.w, n), c.wanted.width) << c.w << "x" << c.h;
+        EXPECT_GE(side(c.h, n), c.wanted.height) << c.w << "x" << c.h;
+        if (n > 1) {
+            EXPECT_TRUE(side(c.w, n - 1) < c.wanted.width || side(c.h, n - 1) < c.wanted.height) << c.w;
+        }
+    }
+}
+
+// Decoded for the screen: the size display_size gives, and the picture's colours (a flat
+// colour survives DCT scaling and shrinking alike).
+TEST(Picture, DecodedForDisplayAtTheShownSize) {
+    struct Case {
+        const char* label;
+        int w, h;
+        bool progressive;
+        uint32_t max_side;
+        PictureSize shown;
+    };
+    const Case cases[] = {
+        {"baseline, scaled by the decoder", 1600, 800, false, 256, {256, 128}},
+        {"progressive, scaled by the decoder", 1601, 799, true, 256, {256, 128}},
+        {"small, whole", 40, 30, false, 256, {40, 30}},
+        {"one side long", 3000, 8, true, 1000, {1000, 3}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> px(size_t(c.w) * c.h * 4);
+        for (size_t i = 0; i < px.size(); i += 4) px[i] = 200, px[i + 1] = 40, px[i + 2] = 90, px[i + 3] = 255;
+        const std::string jpeg = jpeg_bytes(c.w, c.h, px, c.progressive);
+        auto image = decode_picture_for_display(jpeg, c.max_side);
+        ASSERT_TRUE(image) << c.label << ": " << image.error().message();
+        EXPECT_EQ(image->width, c.shown.width) << c.label;
+        EXPECT_EQ(image->height, c.shown.height) << c.label;
+        ASSERT_EQ(image->pixels.size(), size_t(c.shown.width) * c.shown.height * 4) << c.label;
+        const uint8_t* mid = image->pixels.data() + (size_t(c.shown.height / 2) * c.shown.width + c.shown.width / 2) * 4;
+        EXPECT_NEAR(mid[0], 200, 6) << c.label;
+        EXPECT_NEAR(mid[1], 40, 6) << c.label;
+        EXPECT_NEAR(mid[2], 90, 6) << c.label;
+        EXPECT_EQ(mid[3], 255) << c.label;
+    }
+    // Other formats decode whole and shrink; damaged bytes fail as decode_picture does.
+    const std::string png = png_bytes(300, 100, pattern(300, 100));
+    auto shrunk = decode_picture_for_display(png, 150);
+    ASSERT_TRUE(shrunk);
+    EXPECT_EQ(shrunk->width, 150u);
+    EXPECT_EQ(shrunk->height, 50u);
+    EXPECT_FALSE(decode_picture_for_display(png.substr(0, png.size() / 2), 150));
+    std::vector<uint8_t> grey(64 * 64 * 4, 128);
+    const std::string cut = jpeg_bytes(64, 64, grey).substr(0, 40);
+    EXPECT_FALSE(decode_picture_for_display(cut, 16));
+}

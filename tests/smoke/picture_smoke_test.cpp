@@ -24,33 +24,13 @@ const std::string kBrokenPng(
 void insert_picture_through_the_dialog(unsigned long window, const fs::path& file) {
     const std::string w = std::to_string(window);
     xdotool("mousemove --window " + w + " 617 68 click 1");
-    auto dialog = window_named("^Insert picture$", 10s);
+    auto dialog = type_path_into_chooser("Insert picture", file);
     ASSERT_TRUE(dialog) << "no picture dialog";
-    const std::string d = std::to_string(*dialog);
-    std::this_thread::sleep_for(500ms);
-    xdotool("windowfocus --sync " + d);
-    xdotool("key --window " + d + " ctrl+l");
-    std::this_thread::sleep_for(300ms);
-    xdotool("type --delay 20 --window " + d + " '" + file.string() + "'");
-    std::this_thread::sleep_for(700ms);
     const WindowGeometry g = window_geometry(*dialog);
-    xdotool("mousemove --window " + d + " " + std::to_string(g.width - 50) + " " + std::to_string(g.height - 24) +
-            " click 1");
-    for (int i = 0; i < 50 && window_named("^Insert picture$", 0ms); ++i) std::this_thread::sleep_for(100ms);
+    xdotool("mousemove --window " + std::to_string(*dialog) + " " + std::to_string(g.width - 50) + " " +
+            std::to_string(g.height - 24) + " click 1");
+    wait_for_chooser_closed("Insert picture");
     std::this_thread::sleep_for(700ms);
-}
-
-// The share of the status bar's message area drawn in the accent colour of messages.
-double accent_in_status_bar(unsigned long window, const fs::path& shot) {
-    EXPECT_EQ(std::system(("import -window root '" + shot.string() + "'").c_str()), 0);
-    const WindowGeometry g = window_geometry(window);
-    const std::string crop = std::to_string(g.width / 2) + "x14+" + std::to_string(g.x + 220) + "+" +
-                             std::to_string(g.y + g.height - 24);
-    const std::string out =
-        command_output("convert '" + shot.string() + "' -crop " + crop +
-                       " +repage -fuzz 20% -fill black -opaque '#1B6EC2' -fill white +opaque black -negate"
-                       " -format '%[fx:mean]' info: 2>/dev/null");
-    return out.empty() ? 0.0 : std::stod(out);
 }
 
 TEST(PictureSmoke, ADamagedPictureIsRefusedWithAMessageAndASoundOneGoesIn) {

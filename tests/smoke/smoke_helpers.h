@@ -320,4 +320,37 @@ inline WindowGeometry window_geometry(unsigned long window) {
     return {field("X"), field("Y"), field("WIDTH"), field("HEIGHT")};
 }
 
+// Waits for the file chooser titled `title`, types the path into its location field and
+// returns the chooser; the caller confirms (Enter or its button). None when it never came.
+inline std::optional<unsigned long> type_path_into_chooser(const std::string& title, const fs::path& file) {
+    auto dialog = window_named("^" + title + "$", 10s);
+    if (!dialog) return std::nullopt;
+    const std::string d = std::to_string(*dialog);
+    std::this_thread::sleep_for(500ms);
+    xdotool("windowfocus --sync " + d);
+    xdotool("key --window " + d + " ctrl+l");
+    std::this_thread::sleep_for(300ms);
+    xdotool("type --delay 20 --window " + d + " '" + file.string() + "'");
+    std::this_thread::sleep_for(600ms);
+    return dialog;
+}
+
+// Waits (five seconds at most) until the chooser titled `title` is gone.
+inline void wait_for_chooser_closed(const std::string& title) {
+    for (int i = 0; i < 50 && window_named("^" + title + "$", 0ms); ++i) std::this_thread::sleep_for(100ms);
+}
+
+// The share of the status bar's message area drawn in the accent colour of messages.
+inline double accent_in_status_bar(unsigned long window, const fs::path& shot) {
+    EXPECT_EQ(std::system(("import -window root '" + shot.string() + "'").c_str()), 0);
+    const WindowGeometry g = window_geometry(window);
+    const std::string crop = std::to_string(g.width / 2) + "x14+" + std::to_string(g.x + 220) + "+" +
+                             std::to_string(g.y + g.height - 24);
+    const std::string out =
+        command_output("convert '" + shot.string() + "' -crop " + crop +
+                       " +repage -fuzz 20% -fill black -opaque '#1B6EC2' -fill white +opaque black -negate"
+                       " -format '%[fx:mean]' info: 2>/dev/null");
+    return out.empty() ? 0.0 : std::stod(out);
+}
+
 }  // namespace smoke

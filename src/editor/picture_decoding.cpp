@@ -1,0 +1,107 @@
+#include "editor/picture_decoding.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <new>
+#include <thread>
+
+#include "editor/texture_cache.h"
+
+namespace quorvel {
+
+namespace {
+
+// A few threads that outlive every tab: made once and never torn down, so that the program's
+// exit never waits for a long decode.
+class DecodePool {
+public:
+    DecodePool() {
+        const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
+        const unsigned count = std::clamp(cores / 2, 1u, 4u);
+        for (unsigned i = 0; i < count; ++i) std::thread([this] { work(); }).detach();
+    }
+
+    void submit(std::function<void()> job) {
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back(std::move(job));
+        }
+        ready_.notify_one();
+    }
+
+private:
+    void work() {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(mutex_);
+                ready_.wait(lock, [&] { return !jobs_.empty(); });
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            job();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::function<void()>> jobs_;
+};
+
+DecodePool& pool() {
+    static DecodePool* const instance = new DecodePool();  // never destroyed: see above
+    return *instance;
+}
+
+}  // namespace
+
+void PictureInbox::set_wake(std::function<void()> wake) {
+    std::lock_guard lock(mutex_);
+    wake_ = std::move(wake);
+}
+
+void PictureInbox::put(Decoded decoded) {
+    std::function<void()> wake;
+    {
+        std::lock_guard lock(mutex_);
+        done_.push_back(std::move(decoded));
+        wake = wake_;
+    }
+    if (wake) wake();
+}
+
+std::vector<PictureInbox::Decoded> PictureInbox::take() {
+    std::lock_guard lock(mutex_);
+    std::vector<Decoded> out = std::move(done_);
+    done_.clear();
+    outstanding_ -= std::min(outstanding_.load(), out.size());
+    return out;
+}
+
+size_t PictureInbox::outstanding() const { return outstanding_.load(); }
+
+void decode_picture_in_background(std::shared_ptr<PictureInbox> inbox, size_t picture,
+                                  std::shared_ptr<const std::string> bytes) {
+    inbox->started();
+    pool().submit([inbox = std::move(inbox), picture, bytes = std::move(bytes)] {
+        if (inbox->abandoned()) return;
+        Result<RgbaImage> image = std::unexpected(Error(""));
+        try {
+            image = decode_picture_for_display(*bytes);
+        } catch (const std::bad_alloc&) {
+            // Shown as a picture that could not be decoded; the program goes on.
+            image = std::unexpected(Error("not enough memory"));
+        }
+        try {
+            inbox->put(PictureInbox::Decoded{picture, std::move(image)});
+        } catch (const std::bad_alloc&) {
+        }
+    });
+}
+
+TextureCache::~TextureCache() {
+    if (inbox) inbox->abandon();
+}
+
+}  // namespace quorvel
