@@ -119,7 +119,9 @@ TEST(FilesReadAhead, OpensTheCommandLineTabsAsAReadOnTheSpotDoes) {
             auto opened = wait_ready(ahead, i);
             ASSERT_TRUE(opened);
             EXPECT_EQ(read->files_on_the_way, files.size() - i);
-            if (i > 0) EXPECT_TRUE(read->tabs.empty() || read->tabs.back().title != "Document 1");
+            if (i > 0) {
+                EXPECT_TRUE(read->tabs.empty() || read->tabs.back().title != "Document 1");
+            }
             open_file_on_the_way(*read, context, files[i], std::move(*opened));
         }
         EXPECT_EQ(read->files_on_the_way, 0u);
