@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
@@ -472,6 +473,45 @@ TEST(ShapeMany, AnExceptionOnAWorkerLeavesThroughTheCaller) {
     const std::vector<GalleyRef> after = shape_made(64, 4, [&](size_t i, unsigned) { return make(i, 0); });
     ASSERT_EQ(after.size(), 64u);
     for (const GalleyRef& g : after) EXPECT_TRUE(g);
+}
+
+}  // namespace
+}  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+GalleyRef lean_galley(const std::string& text) {
+    ShapeRequest r;
+    r.text = text;
+    r.sections.push_back(TextSection{0, r.text.size(), TextStyle{}});
+    r.wrap_width = 200.0f;
+    r.keep_drawn = false;
+    return shape(r);
+}
+
+// Glyphs made again for painting stay while their galley lives and go with it: at once when
+// asked (a tab closed), and by themselves as new ones come.
+TEST(ShapeMany, GlyphsMadeAgainGoWithTheirGalley) {
+    FontRegistry::global().add_default_fonts();
+    const size_t before = drawable_cache_size();
+    std::vector<GalleyRef> lean;
+    std::vector<const Galley*> painted;
+    for (int i = 0; i < 10; ++i) {
+        lean.push_back(lean_galley("paragraph " + std::to_string(i) + " of a closed tab"));
+        painted.push_back(drawable(lean.back()).get());
+    }
+    EXPECT_EQ(drawable_cache_size(), before + 10);
+    const GalleyRef kept = lean.front();
+    lean.clear();
+    forget_unused_drawables();
+    EXPECT_EQ(drawable_cache_size(), before + 1) << "only the live galley's glyphs stay";
+    EXPECT_EQ(drawable(kept).get(), painted.front()) << "and are not made again";
+
+    // Paragraphs edited one after another: each old galley dies as the new one is painted.
+    for (int i = 0; i < 1000; ++i) drawable(lean_galley("an edited paragraph, version " + std::to_string(i)));
+    EXPECT_LE(drawable_cache_size(), before + 100) << "dead galleys' glyphs pile up";
+    EXPECT_EQ(drawable(kept).get(), painted.front());
 }
 
 }  // namespace
