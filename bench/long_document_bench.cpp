@@ -266,4 +266,45 @@ void BM_PeakMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_PeakMemory)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// A file of empty paragraphs only: what each one costs read, and then laid out, in the process's
+// resident memory (run it alone, like the peak).
+void BM_EmptyParagraphs(benchmark::State& state) {
+    fonts();
+    const auto count = static_cast<size_t>(state.range(0));
+    std::string bytes;
+    {
+        DocContent c = new_document();
+        c.paragraphs.clear();
+        for (size_t i = 0; i < count; ++i) {
+            auto p = std::make_shared<Paragraph>();
+            p->para_id = next_generation();
+            c.paragraphs.push_back(std::move(p));
+        }
+        bytes = *save_docx(c);
+    }
+    malloc_trim(0);
+    const double before = resident_mb();
+    double read = 0, laid_out = 0;
+    uint64_t pages = 0;
+    for (auto _ : state) {
+        auto opened = open_docx(bytes);
+        malloc_trim(0);
+        read = resident_mb() - before;
+        GalleyCache cache;
+        DocLayout layout;
+        relayout_document(opened->content, 1.0f, cache, layout);
+        benchmark::DoNotOptimize(layout);
+        malloc_trim(0);
+        laid_out = resident_mb() - before;
+        pages = layout.page_count;
+    }
+    const double per = 1024.0 * 1024.0 / static_cast<double>(count);
+    state.counters["read_B"] = read * per;
+    state.counters["laid_out_B"] = laid_out * per;
+    state.SetLabel(fmt::format("{} empty paragraphs ({} pages): read {:.0f} MB ({:.0f} B each), laid out {:.0f} MB "
+                               "({:.0f} B each, {:.0f} B for the layout)",
+                               count, pages, read, read * per, laid_out, laid_out * per, (laid_out - read) * per));
+}
+BENCHMARK(BM_EmptyParagraphs)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
