@@ -239,6 +239,27 @@ BENCHMARK(BM_DeflatePicture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 using bench::resident_mb;
 
+struct KeptMemory {
+    double read_mb = 0;       // resident memory over the figure before, with the document read
+    double laid_out_mb = 0;   // and then laid out
+    uint64_t pages = 0;
+};
+
+KeptMemory open_and_lay_out(const std::string& bytes, double before) {
+    KeptMemory kept;
+    auto opened = open_docx(bytes);
+    malloc_trim(0);
+    kept.read_mb = resident_mb() - before;
+    GalleyCache cache;
+    DocLayout layout;
+    relayout_document(opened->content, 1.0f, cache, layout);
+    benchmark::DoNotOptimize(layout);
+    malloc_trim(0);
+    kept.laid_out_mb = resident_mb() - before;
+    kept.pages = layout.page_count;
+    return kept;
+}
+
 // The document opened from its bytes and laid out, as a tab holds it: the memory it keeps
 // (resident after, less resident before) and the process's peak.
 void BM_PeakMemory(benchmark::State& state) {
@@ -247,15 +268,7 @@ void BM_PeakMemory(benchmark::State& state) {
     malloc_trim(0);
     const double before = resident_mb();
     double kept = 0;
-    for (auto _ : state) {
-        auto opened = open_docx(bytes);
-        GalleyCache cache;
-        DocLayout layout;
-        relayout_document(opened->content, 1.0f, cache, layout);
-        benchmark::DoNotOptimize(layout);
-        malloc_trim(0);
-        kept = resident_mb() - before;
-    }
+    for (auto _ : state) kept = open_and_lay_out(bytes, before).laid_out_mb;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     const double peak = static_cast<double>(usage.ru_maxrss) / 1024.0;
@@ -265,5 +278,36 @@ void BM_PeakMemory(benchmark::State& state) {
                                kept, peak, pages_of(10000)));
 }
 BENCHMARK(BM_PeakMemory)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A file of empty paragraphs only: what each one costs read, and then laid out, in the process's
+// resident memory (run it alone, like the peak).
+void BM_EmptyParagraphs(benchmark::State& state) {
+    fonts();
+    const auto count = static_cast<size_t>(state.range(0));
+    std::string bytes;
+    {
+        DocContent c = new_document();
+        c.paragraphs.clear();
+        for (size_t i = 0; i < count; ++i) {
+            auto p = std::make_shared<Paragraph>();
+            p->para_id = next_generation();
+            c.paragraphs.push_back(std::move(p));
+        }
+        bytes = *save_docx(c);
+    }
+    malloc_trim(0);
+    const double before = resident_mb();
+    KeptMemory kept;
+    for (auto _ : state) kept = open_and_lay_out(bytes, before);
+    const double read = kept.read_mb, laid_out = kept.laid_out_mb;
+    const uint64_t pages = kept.pages;
+    const double per = 1024.0 * 1024.0 / static_cast<double>(count);
+    state.counters["read_B"] = read * per;
+    state.counters["laid_out_B"] = laid_out * per;
+    state.SetLabel(fmt::format("{} empty paragraphs ({} pages): read {:.0f} MB ({:.0f} B each), laid out {:.0f} MB "
+                               "({:.0f} B each, {:.0f} B for the layout)",
+                               count, pages, read, read * per, laid_out, laid_out * per, (laid_out - read) * per));
+}
+BENCHMARK(BM_EmptyParagraphs)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

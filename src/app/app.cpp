@@ -13,6 +13,7 @@
 #include "core/memory_return.h"
 #include "doc/pictures.h"
 #include "fonts/system_fonts.h"
+#include "gui/shaping.h"
 #include "gui/shell.h"
 #include "layout/layout_ahead.h"
 #include "updater/installer_launch.h"
@@ -195,7 +196,9 @@ void close_tab_now(App& app, size_t index) {
     app.layouts_ahead.erase(app.tabs[index].tab_id);
     app.tabs.erase(app.tabs.begin() + static_cast<std::ptrdiff_t>(index));
     app.active = active_after_removal(app.active, index, app.tabs.size());
-    // The document, its layout and its caches are gone with the tab.
+    // The document, its layout and its caches are gone with the tab; so go the glyphs made
+    // again to paint its pages, which would otherwise wait for newer ones to push them out.
+    forget_unused_drawables();
     give_back_memory_soon();
 }
 

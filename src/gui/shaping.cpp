@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <list>
 #include <mutex>
 #include <numeric>
@@ -421,10 +422,14 @@ GalleyRef shape(ShapeRequest&& request) { return Shaper(FontRegistry::global(), 
 namespace {
 
 // Galleys shaped again with their drawn glyphs, for those laid out without them. The most
-// recently painted stay, up to a number of glyphs, so a page on screen is shaped once.
+// recently painted stay, up to a number of glyphs, so a page on screen is shaped once; those of
+// galleys no longer alive (a closed tab's, an edited paragraph's) are swept out now and then.
 class DrawableCache {
 public:
     static constexpr size_t kGlyphLimit = 250000;
+    // A sweep looks at every entry, so the next comes once as many new entries as it left
+    // were made, and not before this many: a few looks per new entry, whatever the size.
+    static constexpr size_t kSweepAfter = 64;
 
     GalleyRef get(const GalleyRef& galley) {
         std::lock_guard lock(mutex_);
@@ -436,12 +441,23 @@ public:
             }
             drop(it);  // another galley at a freed one's address
         }
+        if (++added_ >= sweep_after_) sweep();
         GalleyRef full = shape(*galley->source);
         order_.push_front(galley.get());
         map_.emplace(galley.get(), Entry{galley, full, order_.begin()});
         glyphs_ += weight(*full);
         while (glyphs_ > kGlyphLimit && order_.size() > 1) drop(map_.find(order_.back()));
         return full;
+    }
+
+    void forget_unused() {
+        std::lock_guard lock(mutex_);
+        sweep();
+    }
+
+    size_t size() {
+        std::lock_guard lock(mutex_);
+        return map_.size();
     }
 
 private:
@@ -457,19 +473,38 @@ private:
         order_.erase(it->second.place);
         map_.erase(it);
     }
+    void sweep() {
+        for (auto it = map_.begin(); it != map_.end();) {
+            const auto next = std::next(it);
+            if (it->second.original.expired()) drop(it);
+            it = next;
+        }
+        added_ = 0;
+        sweep_after_ = std::max(kSweepAfter, map_.size());
+    }
     std::mutex mutex_;
     std::unordered_map<const Galley*, Entry> map_;
     std::list<const Galley*> order_;  // most recent first
     size_t glyphs_ = 0;
+    size_t added_ = 0;  // entries made since the last sweep
+    size_t sweep_after_ = kSweepAfter;
 };
+
+DrawableCache& drawable_cache() {
+    static DrawableCache cache;
+    return cache;
+}
 
 }  // namespace
 
 GalleyRef drawable(const GalleyRef& galley) {
     if (!galley || !galley->source) return galley;
-    static DrawableCache cache;
-    return cache.get(galley);
+    return drawable_cache().get(galley);
 }
+
+void forget_unused_drawables() { drawable_cache().forget_unused(); }
+
+size_t drawable_cache_size() { return drawable_cache().size(); }
 
 float row_height(const FontRegistry& registry, FontFamily family, float size_px) {
     std::shared_lock lock(registry.mutex());

@@ -137,8 +137,12 @@ using RequestMaker = std::function<ShapeRequest(size_t index, unsigned worker)>;
 std::vector<GalleyRef> shape_made(size_t count, unsigned workers, const RequestMaker& make);
 
 // The galley with its glyphs and drawn glyphs: itself, or for one shaped without them the same
-// request shaped again (the recently used are kept).
+// request shaped again (the recently used are kept while their galley lives).
 GalleyRef drawable(const GalleyRef& galley);
+// Drops at once the glyphs made again for galleys that are gone (a closed tab's pages); the
+// cache also does it by itself as it grows. The count is of galleys whose glyphs are kept.
+void forget_unused_drawables();
+size_t drawable_cache_size();
 
 // Shaped words are cached across calls (and sizes); these drop them and count them.
 void clear_shaping_cache();

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/usable_cpus.h"
+
 namespace quorvel {
 
 namespace {
@@ -78,10 +80,12 @@ unsigned shaping_workers(size_t requests, size_t text_bytes) {
     // Every core but one, which the window keeps for its frames; the per-thread word tables keep
     // the threads from waiting on one another, so more of them still pay, up to a point.
     constexpr unsigned kMaxWorkers = 16;
-    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned workers = std::min(hardware > 1 ? hardware - 1 : 1u, kMaxWorkers);
-    if (workers < 2 || requests < 16 || text_bytes < kMinParallelBytes) return 1;
-    return workers;
+    if (requests < 16 || text_bytes < kMinParallelBytes) return 1;
+    // The CPUs this process may run on (affinity, a container's quota), not the machine's: a
+    // thread with no CPU to run on only waits and holds the batch up.
+    const unsigned cpus = usable_cpus();
+    const unsigned workers = std::min(cpus > 1 ? cpus - 1 : 1u, kMaxWorkers);
+    return workers < 2 ? 1 : workers;
 }
 
 std::vector<GalleyRef> shape_many(std::span<const ShapeRequest> requests, unsigned workers) {

@@ -76,7 +76,7 @@ ShapeRequest shape_request(const DocContent& content, const Paragraph& p, float 
         return req;
     }
     if (p.chars.empty()) {
-        req.sections.push_back(TextSection{0, 0, style_for(content, p.mark_format, scale, true, factor)});
+        req.sections.push_back(TextSection{0, 0, styles.get(content, p.mark_format, scale, factor)});
         return req;
     }
     req.text.reserve(p.chars.size() + p.chars.size() / 4);
@@ -139,21 +139,69 @@ ParaShape para_shape(const DocContent& content, const Paragraph& p, const PageFr
 // are never on screen at once.
 bool keeps_drawn(size_t paragraphs) { return paragraphs < kKeepDrawnParagraphs; }
 
+namespace {
+
+bool same_request(const ShapeRequest& a, const ShapeRequest& b) {
+    if (a.text != b.text || a.wrap_width != b.wrap_width || a.align != b.align || a.justify != b.justify ||
+        a.keep_drawn != b.keep_drawn || a.sections.size() != b.sections.size())
+        return false;
+    for (size_t i = 0; i < a.sections.size(); ++i)
+        if (a.sections[i].byte_start != b.sections[i].byte_start || a.sections[i].byte_end != b.sections[i].byte_end ||
+            !(a.sections[i].style == b.sections[i].style))
+            return false;
+    return true;
+}
+
+// Paragraphs without text (empty lines, a picture alone) mostly make the same few requests, and
+// equal requests make equal galleys: each is shaped once, and the paragraphs that make it again
+// take a copy of that galley (each cache entry keeps a galley of its own) that shares its request.
+class TextlessGalleys {
+public:
+    GalleyRef get(ShapeRequest&& request) {
+        for (auto it = kept_.rbegin(); it != kept_.rend(); ++it)
+            if (same_request(it->first, request)) return std::make_shared<const Galley>(*it->second);
+        if (kept_.size() >= kMaxKept) kept_.erase(kept_.begin());
+        GalleyRef galley = shape(request);
+        kept_.emplace_back(std::move(request), galley);
+        return galley;
+    }
+
+private:
+    static constexpr size_t kMaxKept = 16;
+    std::vector<std::pair<ShapeRequest, GalleyRef>> kept_;  // most recent last
+};
+
+}  // namespace
+
 // Shapes the missing galleys together, on worker threads when there are many (each making its
 // requests), so a full layout and a relayout of many paragraphs store the same galleys.
 void shape_missing(const DocContent& content, const PageFrame& frame, const std::vector<ParaShape>& shapes,
                    bool keep_drawn, MissingGalleys& missing) {
-    const size_t count = missing.entries.size();
+    if (missing.entries.empty()) return;
+    auto request_of = [&](size_t i, StyleMemo& styles) {
+        ShapeRequest request = shape_request(content, content.para(i), frame.scale, shapes[i].wrap, styles);
+        request.keep_drawn = keep_drawn;
+        return request;
+    };
+    std::vector<size_t> with_text;
+    with_text.reserve(missing.entries.size());
+    {
+        StyleMemo styles;
+        TextlessGalleys textless;
+        for (size_t k = 0; k < missing.entries.size(); ++k) {
+            const size_t i = missing.paragraphs[k];
+            if (content.para(i).chars.empty()) missing.entries[k]->galley = textless.get(request_of(i, styles));
+            else with_text.push_back(k);
+        }
+    }
+    const size_t count = with_text.size();
     if (count == 0) return;
     const unsigned workers = shaping_workers(count, missing.chars);
     std::vector<StyleMemo> styles(workers);
     std::vector<GalleyRef> shaped = shape_made(count, workers, [&](size_t k, unsigned worker) {
-        const size_t i = missing.paragraphs[k];
-        ShapeRequest request = shape_request(content, content.para(i), frame.scale, shapes[i].wrap, styles[worker]);
-        request.keep_drawn = keep_drawn;
-        return request;
+        return request_of(missing.paragraphs[with_text[k]], styles[worker]);
     });
-    for (size_t k = 0; k < count; ++k) missing.entries[k]->galley = std::move(shaped[k]);
+    for (size_t k = 0; k < count; ++k) missing.entries[with_text[k]]->galley = std::move(shaped[k]);
 }
 
 }  // namespace quorvel::layout_detail

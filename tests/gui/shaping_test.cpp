@@ -4,11 +4,14 @@
 
 #include <chrono>
 #include <cmath>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 
 #include "core/utf8.h"
 #include "gui/font_test_files.h"
+#include "only_cpus.h"
+#include "platform/usable_cpus.h"
 
 namespace quorvel {
 namespace {
@@ -472,6 +475,100 @@ TEST(ShapeMany, AnExceptionOnAWorkerLeavesThroughTheCaller) {
     const std::vector<GalleyRef> after = shape_made(64, 4, [&](size_t i, unsigned) { return make(i, 0); });
     ASSERT_EQ(after.size(), 64u);
     for (const GalleyRef& g : after) EXPECT_TRUE(g);
+}
+
+}  // namespace
+}  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+GalleyRef lean_galley(const std::string& text) {
+    ShapeRequest r;
+    r.text = text;
+    r.sections.push_back(TextSection{0, r.text.size(), TextStyle{}});
+    r.wrap_width = 200.0f;
+    r.keep_drawn = false;
+    return shape(r);
+}
+
+// Glyphs made again for painting stay while their galley lives and go with it: at once when
+// asked (a tab closed), and by themselves as new ones come.
+TEST(ShapeMany, GlyphsMadeAgainGoWithTheirGalley) {
+    FontRegistry::global().add_default_fonts();
+    const size_t before = drawable_cache_size();
+    std::vector<GalleyRef> lean;
+    std::vector<const Galley*> painted;
+    for (int i = 0; i < 10; ++i) {
+        lean.push_back(lean_galley("paragraph " + std::to_string(i) + " of a closed tab"));
+        painted.push_back(drawable(lean.back()).get());
+    }
+    EXPECT_EQ(drawable_cache_size(), before + 10);
+    const GalleyRef kept = lean.front();
+    lean.clear();
+    forget_unused_drawables();
+    EXPECT_EQ(drawable_cache_size(), before + 1) << "only the live galley's glyphs stay";
+    EXPECT_EQ(drawable(kept).get(), painted.front()) << "and are not made again";
+
+    // Paragraphs edited one after another: each old galley dies as the new one is painted.
+    for (int i = 0; i < 1000; ++i) drawable(lean_galley("an edited paragraph, version " + std::to_string(i)));
+    EXPECT_LE(drawable_cache_size(), before + 100) << "dead galleys' glyphs pile up";
+    EXPECT_EQ(drawable(kept).get(), painted.front());
+}
+
+// Shaping takes every CPU the process may use but one (at most 16), and only for large batches:
+// on one CPU (taskset -c 0) it starts no thread.
+TEST(ShapeMany, ThreadsFollowTheCpusTheProcessMayUse) {
+    force_shaping_workers(0);
+    const size_t cpus = usable_cpus();
+    struct Case {
+        unsigned only_cpus;  // 0: the process's own affinity
+        size_t requests, bytes;
+        unsigned want;
+    };
+    const Case cases[] = {
+        {1, 1000, 1 << 20, 1},
+        {2, 1000, 1 << 20, 1},
+        {3, 1000, 1 << 20, 2},
+        {5, 1000, 1 << 20, 4},
+        {0, 1000, 1 << 20, cpus > 2 ? std::min<unsigned>(cpus - 1, 16) : 1},
+        {0, 15, 1 << 20, 1},
+        {0, 1000, 1000, 1},
+    };
+    for (const Case& c : cases) {
+        if (c.only_cpus > cpus) continue;
+        SCOPED_TRACE(testing::Message() << c.only_cpus << " CPUs, " << c.requests << " requests");
+        const test::OnlyCpus only(c.only_cpus);
+        EXPECT_EQ(shaping_workers(c.requests, c.bytes), c.want);
+    }
+
+    FontRegistry::global().add_default_fonts();
+    std::vector<ShapeRequest> requests(64);
+    for (size_t i = 0; i < requests.size(); ++i) {
+        requests[i].text = std::string(2000, 'a' + static_cast<char>(i % 26)) + " " + std::to_string(i);
+        requests[i].sections.push_back(TextSection{0, requests[i].text.size(), TextStyle{}});
+        requests[i].wrap_width = 300.0f;
+    }
+    std::vector<GalleyRef> one_cpu;
+    {
+        std::mutex m;
+        unsigned most = 0;
+        set_shaping_probe([&](size_t, unsigned worker) {
+            std::lock_guard lock(m);
+            most = std::max(most, worker);
+        });
+        const test::OnlyCpus only(1);
+        one_cpu = shape_many(requests);
+        set_shaping_probe(nullptr);
+        EXPECT_EQ(most, 0u) << "a worker thread started on one CPU";
+    }
+    const std::vector<GalleyRef> four_threads = shape_many(requests, 4);
+    ASSERT_EQ(one_cpu.size(), four_threads.size());
+    for (size_t i = 0; i < one_cpu.size(); ++i) {
+        ASSERT_EQ(one_cpu[i]->glyphs.size(), four_threads[i]->glyphs.size());
+        ASSERT_EQ(one_cpu[i]->rows.size(), four_threads[i]->rows.size());
+        for (size_t r = 0; r < one_cpu[i]->rows.size(); ++r) EXPECT_EQ(one_cpu[i]->rows[r].width, four_threads[i]->rows[r].width);
+    }
 }
 
 }  // namespace

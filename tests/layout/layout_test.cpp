@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <tuple>
 
 #include "doc/editing.h"
@@ -262,6 +263,57 @@ TEST_F(LayoutTest, ALongDocumentsCaretsAndHitsAreThoseOfAShortOne) {
         }
         for (size_t i = a.para_first_line[p]; i < a.para_first_line[p + 1]; ++i)
             for (float x = 0; x < 700; x += 7.5f) EXPECT_EQ(hit_test_line(a, i, x), hit_test_line(b, i, x));
+    }
+}
+
+// Empty paragraphs of one look are shaped once: each still has a galley of its own, equal to
+// the one that paragraph makes alone, and in a long document they share one request.
+TEST_F(LayoutTest, EmptyParagraphsEqualThoseShapedAlone) {
+    auto empty_para = [](int look) {
+        auto p = make_para("");
+        if (look == 1) p->mark_format.size = 40;
+        if (look == 2) p->format.alignment = Alignment::Center;
+        if (look == 3) p->format.line_spacing = 480;
+        return p;
+    };
+    for (const int count : {12, 600}) {
+        SCOPED_TRACE(count);
+        DocContent c = new_document();
+        c.paragraphs.clear();
+        for (int i = 0; i < count; ++i)
+            c.paragraphs.push_back(i % 3 == 0 ? make_para(long_text(10)) : empty_para((i / 3) % 4));
+        GalleyCache fresh;
+        const DocLayout l = layout_document(c, 1.0f, fresh);
+        std::vector<std::pair<GalleyRef, std::shared_ptr<const ShapeRequest>>> alone(4);
+        std::set<const Galley*> seen;
+        for (int i = 0; i < count; ++i) {
+            if (i % 3 == 0) continue;
+            const int look = (i / 3) % 4;
+            const Galley& got = *l.galleys[i];
+            EXPECT_TRUE(seen.insert(&got).second) << "paragraph " << i << " shares its galley";
+            if (!alone[look].first) {
+                DocContent one = new_document();
+                one.paragraphs = {empty_para(look)};
+                GalleyCache other;
+                alone[look].first = layout_document(one, 1.0f, other).galleys[0];
+                alone[look].second = got.source;
+            }
+            const Galley& want = *alone[look].first;
+            ASSERT_EQ(got.rows.size(), want.rows.size()) << i;
+            for (size_t r = 0; r < want.rows.size(); ++r) {
+                EXPECT_EQ(std::tie(got.rows[r].top, got.rows[r].bottom, got.rows[r].left, got.rows[r].width,
+                                   got.rows[r].baseline, got.rows[r].glyph_count),
+                          std::tie(want.rows[r].top, want.rows[r].bottom, want.rows[r].left, want.rows[r].width,
+                                   want.rows[r].baseline, want.rows[r].glyph_count))
+                    << "paragraph " << i << " row " << r;
+            }
+            EXPECT_EQ(got.styles, want.styles) << i;
+            EXPECT_EQ(std::tie(got.wrap_width, got.min_x, got.max_x), std::tie(want.wrap_width, want.min_x, want.max_x)) << i;
+            EXPECT_EQ(got.source != nullptr, count >= 500) << i;
+            EXPECT_EQ(got.source, alone[look].second) << "paragraph " << i << " keeps a request of its own";
+        }
+        EXPECT_GT(alone[1].first->height(), alone[0].first->height()) << "the looks differ";
+        EXPECT_GT(alone[3].first->height(), alone[0].first->height());
     }
 }
 

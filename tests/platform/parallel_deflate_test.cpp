@@ -14,6 +14,7 @@
 #include "platform/parallel_deflate.h"
 #include "platform/usable_cpus.h"
 #include "platform/zip_archive.h"
+#include "only_cpus.h"
 
 using namespace quorvel;
 using deflate::Road;
@@ -257,26 +258,7 @@ TEST(ParallelDeflate, ReadBlocksRefusesDamagedStreams) {
     EXPECT_FALSE(deflate::read_blocks(std::string("\x07", 1)).has_value());  // block type 3
 }
 
-// Keeps the calling thread on the first `count` CPUs of its affinity while it lives (0: all of them).
-class OnlyCpus {
-public:
-    explicit OnlyCpus(unsigned count) {
-        CPU_ZERO(&saved_);
-        sched_getaffinity(0, sizeof(saved_), &saved_);
-        if (count == 0) return;
-        cpu_set_t narrow;
-        CPU_ZERO(&narrow);
-        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < int(count); ++cpu)
-            if (CPU_ISSET(cpu, &saved_)) CPU_SET(cpu, &narrow), ++taken;
-        EXPECT_EQ(sched_setaffinity(0, sizeof(narrow), &narrow), 0);
-    }
-    ~OnlyCpus() { sched_setaffinity(0, sizeof(saved_), &saved_); }
-    OnlyCpus(const OnlyCpus&) = delete;
-    OnlyCpus& operator=(const OnlyCpus&) = delete;
-
-private:
-    cpu_set_t saved_;
-};
+using test::OnlyCpus;
 
 // The pool follows the CPUs the process may use: on one it takes the one-thread road at once.
 TEST(ParallelDeflate, TheThreadsAreTheCpusTheProcessMayUse) {

@@ -14,6 +14,7 @@
 #include "doc/doc_helpers.h"
 #include "doc/editing.h"
 #include "gui/font_registry.h"
+#include "gui/shaping.h"
 #include "gui/shell.h"
 #include "gui/texture_null.h"
 #include "ui/frame.h"
@@ -359,6 +360,34 @@ TEST_F(WindowFrames, AClosedTabLeavesNoImGuiWindowBehind) {
     EXPECT_TRUE(scroll_areas().empty());
     EXPECT_EQ(app_->glyph_atlas, nullptr) << "the pages' glyph images go with the last tab";
     EXPECT_TRUE(textures_.live.empty()) << textures_.live.size() << " textures left";
+}
+
+// A long document's pages are painted from glyphs made again for them; closing its tab (by
+// Ctrl+W) drops them at once, while the tab left keeps its own.
+TEST_F(WindowFrames, AClosedTabsGlyphsMadeForPaintingGoWithIt) {
+    auto long_tab = [this](const std::string& line) {
+        new_untitled(*app_);
+        Doc& doc = app_->tabs.back();
+        std::string text;
+        for (int i = 0; i < 700; ++i) text += line + std::to_string(i) + "\n";  // past the lean-layout size
+        type_text(doc, text);
+        doc.saved_revision = doc.content.revision;
+        deliver(key(SDLK_UNKNOWN));
+    };
+    const size_t before = drawable_cache_size();
+    long_tab("the first tab's line ");
+    const size_t first = drawable_cache_size();
+    ASSERT_GT(first, before) << "its page is painted from glyphs made again";
+    long_tab("the second tab has other lines ");
+    ASSERT_GT(drawable_cache_size(), first);
+    deliver(ctrl(SDLK_w));
+    deliver(key(SDLK_UNKNOWN));
+    ASSERT_EQ(app_->tabs.size(), 1u);
+    EXPECT_EQ(drawable_cache_size(), first) << "the closed tab's are gone, the first tab's stay";
+    deliver(ctrl(SDLK_w));
+    deliver(key(SDLK_UNKNOWN));
+    EXPECT_TRUE(app_->tabs.empty());
+    EXPECT_EQ(drawable_cache_size(), before);
 }
 
 // The screen lost its picture (uncovered, shown again, resized): the same picture is drawn again.
