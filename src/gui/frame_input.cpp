@@ -82,9 +82,11 @@ char32_t ascii_fold(char32_t c) { return c >= U'A' && c <= U'Z' ? c - U'A' + U'a
 
 void note_key_press(InputTracker& tracker, const SDL_KeyboardEvent& key) {
     const uint16_t mod = key.keysym.mod;
-    tracker.text_follows_modified_press = key.type == SDL_KEYDOWN && (mod & (KMOD_CTRL | KMOD_ALT)) != 0;
+    // The Super key makes a chord for the desktop, never a character: X11 still sends the letter
+    // when no desktop took the chord.
+    tracker.text_follows_modified_press = key.type == SDL_KEYDOWN && (mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0;
     tracker.pressed_key = key.keysym.sym;
-    tracker.right_alt_only = (mod & KMOD_CTRL) == 0 && (mod & KMOD_ALT) == KMOD_RALT;
+    tracker.right_alt_only = (mod & (KMOD_CTRL | KMOD_GUI)) == 0 && (mod & KMOD_ALT) == KMOD_RALT;
 }
 
 }  // namespace

@@ -64,8 +64,8 @@ struct FrameInput {
 using ClipboardReader = std::function<std::optional<std::string>()>;
 
 // What earlier events tell about the next ones, across batch ends: whether an input method is
-// composing (its commit is not plain typing), and whether the last event was a press with Ctrl
-// or Alt, whose character X11 sends as a text event of its own right after it.
+// composing (its commit is not plain typing), and whether the last event was a press with Ctrl,
+// Alt or Super, whose character X11 sends as a text event of its own right after it.
 struct InputTracker {
     bool composing = false;
     bool text_follows_modified_press = false;

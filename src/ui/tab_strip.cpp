@@ -53,6 +53,10 @@ void show_tab(const Doc& doc, size_t index, bool active, TabStripOutput& out) {
     list->AddRectFilled(pos, ImVec2(pos.x + size.x, pos.y + size.y), rgb32(active ? kActiveTabFill : kTabFill),
                         kTabRounding, ImDrawFlags_RoundCornersTop);
 
+    // The title and the close button stand inside the frame; only the frame counts for the strip's height, else
+    // a tab beside another one would stretch the row by the title's top margin.
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const ImVec2 content_max = window->DC.CursorMaxPos;
     ImGui::PushID(static_cast<int>(index));
     // The title: a label that reacts to clicks. Drawn as text, so any title is safe.
     const ImVec2 title_pos(pos.x + kTabMarginX, pos.y + kTabMarginY + (row_height - title_size.y) * 0.5f);
@@ -78,6 +82,7 @@ void show_tab(const Doc& doc, size_t index, bool active, TabStripOutput& out) {
         list->AddText(close_pos, close_hovered ? rgb32(kAccent) : rgb32(kDarkText), kCloseGlyph);
     }
     ImGui::PopID();
+    window->DC.CursorMaxPos = content_max;
 
     // The whole frame takes its place in the row; clicks outside the two items do nothing.
     ImGui::SetCursorScreenPos(pos);

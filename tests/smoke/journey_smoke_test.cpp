@@ -99,6 +99,27 @@ TEST_F(Journey, CtrlNThenTypingLandsInTheNewTabAndCtrlTabGoesBack) {
     EXPECT_TRUE(saved(file, kBom + "Qabc\r\n").starts_with(kBom + "Qabc\r\n"));
 }
 
+// A second tab beside the first leaves the tab strip as high as it was: the page does not move.
+TEST_F(Journey, ASecondTabLeavesThePageWhereItWas) {
+    start({}, "Document 1 — Quorvel");
+    // The first row of the page's white going down the middle, below the toolbar and the tab strip.
+    auto page_top = [](const Screen& s) {
+        for (int y = 100; y < 400; ++y)
+            if (near(s.at(620, y), 0xFF, 0xFF, 0xFF) && near(s.at(620, y + 20), 0xFF, 0xFF, 0xFF)) return y;
+        return -1;
+    };
+    const int one_tab = page_top(screen("one-tab"));
+    ASSERT_GT(one_tab, 0) << "no page";
+    key("ctrl+n");
+    ASSERT_EQ(wait_for_title(window_, "Document 2 — Quorvel"), "Document 2 — Quorvel");
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(page_top(screen("two-tabs")), one_tab);
+    type("x");
+    EXPECT_EQ(wait_for_title(window_, "Document 2 • — Quorvel"), "Document 2 • — Quorvel");
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(page_top(screen("two-tabs-one-modified")), one_tab);
+}
+
 TEST_F(Journey, AQuickTapOnNewDocumentIsPaintedWithThePointerAtRest) {
     start({}, "Document 1 — Quorvel");
     key("ctrl+w");

@@ -64,7 +64,7 @@ TEST_F(KeyboardSmoke, ShortcutsWithATypingKeyTypeNothing) {
     start("row.txt", "abc\n");
     type("x");
     ASSERT_EQ(wait_for_title(window_, "row.txt • — Quorvel"), "row.txt • — Quorvel");
-    key("ctrl+plus ctrl+minus ctrl+equal ctrl+0 ctrl+1 ctrl+alt+1 ctrl+KP_Add ctrl+KP_Subtract alt+f alt+e");
+    key("ctrl+plus ctrl+minus ctrl+equal ctrl+0 ctrl+1 ctrl+alt+1 ctrl+KP_Add ctrl+KP_Subtract alt+f alt+e super+c super+a");
     // Alt+F and Alt+E open no menu here; Escape would end one all the same.
     std::this_thread::sleep_for(500ms);
     key("ctrl+s");

@@ -641,6 +641,9 @@ TEST_F(WindowFrames, ShortcutsAndAltLettersNeverTypeTheirCharacter) {
         {"Alt+E", SDLK_e, KMOD_LALT, "e"},
         {"Alt+X", SDLK_x, KMOD_LALT, "x"},
         {"right Alt+Q", SDLK_q, KMOD_RALT, "q"},
+        {"Super+C", SDLK_c, KMOD_LGUI, "c"},
+        {"right Super+A", SDLK_a, KMOD_RGUI, "a"},
+        {"Super+Shift+S", SDLK_s, KMOD_LGUI | KMOD_LSHIFT, "S"},
     };
     for (const bool slowly : {false, true}) {
         SCOPED_TRACE(slowly ? "each event after the frames of the one before" : "the events together");

@@ -108,6 +108,24 @@ TEST_F(TabStripClicks, ANarrowWindowWrapsTheTabsOntoAFurtherRow) {
     EXPECT_EQ(describe_all(taken), (std::vector<std::string>{describe(cmd::ActivateTab{1})}));
 }
 
+// Tabs side by side make one row as high as a single tab's; a modified title's mark does not change it.
+TEST_F(TabStripClicks, TabsInOneRowKeepTheHeightOfASingleTab) {
+    imgui.frame(body());
+    const float row_height = ImGui::GetTextLineHeight() + 6;
+    struct Case {
+        size_t tabs;
+        bool modified;
+    };
+    for (const Case c : {Case{1, false}, Case{2, false}, Case{3, false}, Case{2, true}}) {
+        while (app.tabs.size() > c.tabs) app.tabs.pop_back();
+        while (app.tabs.size() < c.tabs) add_tab(app, test::doc_with({"c"}), std::nullopt, "Third", false, {});
+        for (Doc& doc : app.tabs) doc.content.revision = c.modified ? next_generation() : doc.saved_revision;
+        imgui.frame(body());
+        imgui.frame(body());
+        EXPECT_NEAR(bottom, 3 + row_height, 0.5f) << c.tabs << " tabs" << (c.modified ? ", modified" : "");
+    }
+}
+
 TEST(WarningsStrip, LabelsInTheDocumentsOrderAndTheNestedTablesNote) {
     App app;
     add_tab(app, test::doc_with({"x"}), "/a.docx", "a.docx", false, {1, 0});
