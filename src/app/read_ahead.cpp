@@ -70,13 +70,14 @@ void FilesReadAhead::read_files(std::shared_ptr<LayoutAhead>& layout) {
     }
     layout.reset();
     if (!ahead) return;
+    // A tab that holds it waits for it: every way out of here finishes it.
     try {
         wait_for_system_fonts();
+        ahead->wait_for_start();
     } catch (...) {
         ahead->fail(std::current_exception());
         return;
     }
-    ahead->wait_for_start();
     // Nothing else holds it when its tab is gone, or the file was never taken.
     if (ahead.use_count() == 1) return;
     ahead->run(std::move(copy), Doc{}.zoom);
