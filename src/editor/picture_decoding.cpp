@@ -89,7 +89,10 @@ void PictureInbox::put(Decoded decoded) {
 
 std::vector<PictureInbox::Decoded> PictureInbox::take() {
     std::lock_guard lock(mutex_);
-    std::vector<Decoded> out = std::move(done_);
+    // Moved one by one: the room kept for the decodes still running stays.
+    std::vector<Decoded> out;
+    out.reserve(done_.size());
+    for (Decoded& d : done_) out.push_back(std::move(d));
     done_.clear();
     outstanding_ -= std::min(outstanding_.load(), out.size());
     return out;

@@ -299,7 +299,12 @@ TEST_F(PageViewTest, ADecodeThatRunsOutOfMemoryStillDeliversItsPicture) {
         auto inbox = std::make_shared<PictureInbox>();
         int wakes = 0;
         inbox->set_wake([&wakes] { ++wakes; });
+        // Another decode started with it, and taken first: the room kept for this one stays.
         inbox->started();
+        inbox->started();
+        decode_into_inbox(*inbox, 3, bytes);
+        ASSERT_EQ(inbox->take().size(), 1u);
+        wakes = 0;
         bool failed = false;
         {
             test::FailingAllocation failing(index);
