@@ -49,6 +49,12 @@ FailingAllocation::FailingAllocation(size_t index) {
 
 FailingAllocation::~FailingAllocation() { t_fail_at = SIZE_MAX; }
 
+void fail_allocation_on_this_thread(size_t index) {
+    t_count = 0;
+    t_failed = false;
+    t_fail_at = index;
+}
+
 bool FailingAllocation::failed() const { return t_failed; }
 
 size_t allocations_since_last_read() {

@@ -19,6 +19,10 @@ public:
     bool failed() const;
 };
 
+// From now on the `index`-th allocation of this thread fails, until the thread ends or a
+// FailingAllocation ends: for a thread the test does not run, from a callback it makes there.
+void fail_allocation_on_this_thread(size_t index);
+
 // Allocations this thread has made through operator new since the counter was last read.
 size_t allocations_since_last_read();
 

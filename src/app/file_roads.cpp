@@ -13,6 +13,7 @@ namespace quorvel {
 void open_path(App& app, const std::string& path, const DocumentReader& read) {
     // Running out of memory fails this open only: whatever was read goes with the exception,
     // and the tabs are as they were.
+    std::shared_ptr<LayoutAhead> ahead;
     try {
         // The same file under another name (a link, "..") must not get a second tab, whose save
         // would silently undo the first one's.
@@ -27,14 +28,19 @@ void open_path(App& app, const std::string& path, const DocumentReader& read) {
             set_status(app, opened.error().message());
             return;
         }
+        ahead = std::move(opened->layout_ahead);
         add_tab(app, std::move(opened->content), std::move(opened->path), std::move(opened->title),
                 opened->plain_text, std::move(opened->warnings));
-        if (opened->layout_ahead) app.layouts_ahead[app.tabs[app.active].tab_id] = std::move(opened->layout_ahead);
     } catch (const std::bad_alloc&) {
         set_status(app, out_of_memory_open_error(display_file_name(path)).message());
         return;
     }
-    // The tab is open; a recent list that could not be saved is no reason to say otherwise.
+    // The tab is open; a layout made elsewhere that cannot be kept is made here instead, and a
+    // recent list that could not be saved is no reason to say otherwise.
+    try {
+        if (ahead) app.layouts_ahead[app.tabs[app.active].tab_id] = std::move(ahead);
+    } catch (const std::bad_alloc&) {
+    }
     try {
         add_recent_file(app.recent_files, path);
     } catch (const std::bad_alloc&) {

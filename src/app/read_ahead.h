@@ -39,6 +39,9 @@ public:
     void window_shown();
 
 private:
+    // The reading thread's work; the layout is let go once the list is read.
+    void read_files(std::shared_ptr<LayoutAhead>& layout);
+
     std::vector<std::string> files_;
     std::mutex mutex_;
     std::vector<std::optional<Result<OpenedDocument>>> results_;  // by index, as they are read

@@ -101,6 +101,10 @@ std::expected<void, std::error_code> write_file_replacing(const std::string& tar
     if (!resolved) return std::unexpected(resolved.error());
     const std::string& real = *resolved;
     const std::string temporary_prefix = real + std::string(kTemporarySuffix);
+    // Made now: between the temporary file's creation and the rename nothing may fail for want
+    // of memory, or the file would be left behind, and after the rename a saved file would be
+    // reported as not saved.
+    const std::string folder = parent_folder(real);
 
     struct stat old {};
     const bool had_old = ::stat(real.c_str(), &old) == 0;
@@ -149,7 +153,7 @@ std::expected<void, std::error_code> write_file_replacing(const std::string& tar
     // The new file is in place; a failed folder sync is still reported, since the rename may
     // not survive a crash.
     if (const int e = injected(fault, WriteStep::SyncFolder)) return std::unexpected(errno_code(e));
-    if (const std::error_code error = sync_folder(parent_folder(real))) return std::unexpected(error);
+    if (const std::error_code error = sync_folder(folder)) return std::unexpected(error);
     return {};
 }
 
@@ -178,9 +182,11 @@ SaveOutcome save_content_to_path(const DocContent& content, const std::string& p
     try {
         auto bytes = document_file_bytes(content, as_text);
         if (!bytes) return {false, bytes.error().message()};
+        // Made first: a file that was replaced is never reported as not saved.
+        std::string saved = save_success_message(path, as_text);
         auto written = write_file_replacing(path, *bytes, fault);
         if (!written) return {false, save_failure_message(path, written.error())};
-        return {true, save_success_message(path, as_text)};
+        return {true, std::move(saved)};
     } catch (const std::bad_alloc&) {
         return {false, out_of_memory_save_message(path)};
     }

@@ -40,23 +40,31 @@ constexpr std::array<NameMapping, 17> kNames{{
     {"drawingml/diagram", "http://schemas.openxmlformats.org/drawingml/2006/diagram"},
 }};
 
-// Removes the root's w:conformance attribute, whatever its prefix and quotes.
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Removes the root's w:conformance attribute, whatever its prefix and quotes. One pass over the
+// attributes in order: a hostile root's values full of the word cost no more than any others.
 std::string without_conformance(std::string text) {
-    for (size_t at = text.find("conformance"); at != std::string::npos; at = text.find("conformance", at + 1)) {
-        size_t name_start = at;
-        while (name_start > 0 && text[name_start - 1] != ' ' && text[name_start - 1] != '\t' &&
-               text[name_start - 1] != '\n' && text[name_start - 1] != '\r')
-            --name_start;
-        const std::string_view name = std::string_view(text).substr(name_start, at + 11 - name_start);
-        if (local_name(name) != "conformance") continue;
-        size_t i = at + 11;
-        while (i < text.size() && (text[i] == ' ' || text[i] == '=')) ++i;
-        if (i >= text.size() || (text[i] != '"' && text[i] != '\'')) continue;
-        const size_t close = text.find(text[i], i + 1);
-        if (close == std::string::npos) continue;
-        const size_t from = name_start > 0 ? name_start - 1 : 0;  // with the space before it
-        text.erase(from, close + 1 - from);
-        return text;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t space = pos;
+        while (pos < text.size() && is_space(text[pos])) ++pos;
+        const size_t name_start = pos;
+        while (pos < text.size() && !is_space(text[pos]) && text[pos] != '=') ++pos;
+        const size_t name_end = pos;
+        while (pos < text.size() && is_space(text[pos])) ++pos;
+        if (pos >= text.size() || text[pos] != '=') return text;
+        ++pos;
+        while (pos < text.size() && is_space(text[pos])) ++pos;
+        if (pos >= text.size() || (text[pos] != '"' && text[pos] != '\'')) return text;
+        const size_t close = text.find(text[pos], pos + 1);
+        if (close == std::string::npos) return text;
+        if (local_name(std::string_view(text).substr(name_start, name_end - name_start)) == "conformance") {
+            const size_t from = name_start > space ? name_start - 1 : name_start;  // with the space before it
+            text.erase(from, close + 1 - from);
+            return text;
+        }
+        pos = close + 1;
     }
     return text;
 }

@@ -48,7 +48,9 @@ struct PageEditorContext {
     bool prompt_open = false;            // a prompt takes every input while it is open
     bool dialog_open = false;            // a dialog is open: the page takes the keyboard only by a click
     bool window_focused = true;          // the desktop's keyboard focus is on the window
-    std::function<void()> wake;          // asks for a frame from another thread (pictures made)
+    // Asks for a frame from another thread (pictures made); kept by the caller, since one made
+    // per frame would be an allocation per frame. None: the frames poll.
+    const std::function<void()>* wake = nullptr;
 
     // Outputs of the run.
     double repaint_after = -1.0;  // seconds from now; negative: no request

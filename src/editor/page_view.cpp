@@ -257,9 +257,11 @@ bool prepare_visible_pages(Doc& doc, const PageViewFrame& frame) {
     }
     if (!frame.textures) return false;
     collect_decoded_pictures(textures, *frame.textures);
-    const bool waiting = start_texture_jobs(jobs, textures, frame.wake);
+    static const std::function<void()> no_wake;
+    const bool wakes = frame.wake != nullptr && *frame.wake;
+    const bool waiting = start_texture_jobs(jobs, textures, wakes ? *frame.wake : no_wake);
     // With a wake the decoding threads ask for the frame that shows their pictures.
-    return waiting && !frame.wake;
+    return waiting && !wakes;
 }
 
 namespace {

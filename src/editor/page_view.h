@@ -77,7 +77,7 @@ struct PageViewFrame {
     Rect clip;
     PageGeometry geometry;
     TextureBackend* textures = nullptr;  // none: pictures stay placeholders
-    std::function<void()> wake;          // asks for a frame from another thread
+    const std::function<void()>* wake = nullptr;  // asks for a frame from another thread
 };
 
 // Queues the visible pages' pictures (body, headers and footers), lays out their headers and

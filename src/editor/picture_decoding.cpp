@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <deque>
 #include <new>
+#include <system_error>
 #include <thread>
 
 #include "editor/texture_cache.h"
@@ -19,10 +20,20 @@ public:
     DecodePool() {
         const unsigned cores = std::max(2u, std::thread::hardware_concurrency());
         const unsigned count = std::clamp(cores / 2, 1u, 4u);
-        for (unsigned i = 0; i < count; ++i) std::thread([this] { work(); }).detach();
+        try {
+            for (unsigned i = 0; i < count; ++i) {
+                std::thread([this] { work(); }).detach();
+                ++threads_;
+            }
+        } catch (const std::system_error&) {  // no more threads to be had: fewer, or none
+        }
     }
 
     void submit(std::function<void()> job) {
+        if (threads_ == 0) {
+            job();
+            return;
+        }
         {
             std::lock_guard lock(mutex_);
             jobs_.push_back(std::move(job));
@@ -44,6 +55,7 @@ private:
         }
     }
 
+    unsigned threads_ = 0;
     std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<std::function<void()>> jobs_;
@@ -61,19 +73,26 @@ void PictureInbox::set_wake(std::function<void()> wake) {
     wake_ = std::move(wake);
 }
 
+void PictureInbox::started() {
+    std::lock_guard lock(mutex_);
+    done_.reserve(outstanding_.load() + 1);
+    ++outstanding_;
+}
+
 void PictureInbox::put(Decoded decoded) {
-    std::function<void()> wake;
-    {
-        std::lock_guard lock(mutex_);
-        done_.push_back(std::move(decoded));
-        wake = wake_;
-    }
-    if (wake) wake();
+    // Called under the lock: a copy of the wake could fail to allocate. The wake only posts an
+    // event, and take() holds no other lock.
+    std::lock_guard lock(mutex_);
+    done_.push_back(std::move(decoded));
+    if (wake_) wake_();
 }
 
 std::vector<PictureInbox::Decoded> PictureInbox::take() {
     std::lock_guard lock(mutex_);
-    std::vector<Decoded> out = std::move(done_);
+    // Moved one by one: the room kept for the decodes still running stays.
+    std::vector<Decoded> out;
+    out.reserve(done_.size());
+    for (Decoded& d : done_) out.push_back(std::move(d));
     done_.clear();
     outstanding_ -= std::min(outstanding_.load(), out.size());
     return out;
@@ -85,19 +104,24 @@ void decode_picture_in_background(std::shared_ptr<PictureInbox> inbox, size_t pi
                                   std::shared_ptr<const std::string> bytes) {
     inbox->started();
     pool().submit([inbox = std::move(inbox), picture, bytes = std::move(bytes)] {
-        if (inbox->abandoned()) return;
-        Result<RgbaImage> image = std::unexpected(Error(""));
-        try {
-            image = decode_picture_for_display(*bytes);
-        } catch (const std::bad_alloc&) {
-            // Shown as a picture that could not be decoded; the program goes on.
-            image = std::unexpected(Error("not enough memory"));
-        }
-        try {
-            inbox->put(PictureInbox::Decoded{picture, std::move(image)});
-        } catch (const std::bad_alloc&) {
-        }
+        decode_into_inbox(*inbox, picture, *bytes);
     });
+}
+
+void decode_into_inbox(PictureInbox& inbox, size_t picture, const std::string& bytes) noexcept {
+    if (inbox.abandoned()) return;
+    // Any failure, running out of memory included, shows as a picture that could not be decoded;
+    // an error without text is one that needs no memory.
+    Result<RgbaImage> image = std::unexpected(Error());
+    try {
+        image = decode_picture_for_display(bytes);
+    } catch (...) {
+        image = std::unexpected(Error());
+    }
+    try {
+        inbox.put(PictureInbox::Decoded{picture, std::move(image)});
+    } catch (...) {
+    }
 }
 
 TextureCache::~TextureCache() {

@@ -30,7 +30,8 @@ public:
     bool abandoned() const { return abandoned_.load(); }
     // Decodes handed out whose result was not taken yet.
     size_t outstanding() const;
-    void started() { ++outstanding_; }
+    // A decode is handed out: its result has room kept, so that put never allocates.
+    void started();
 
 private:
     mutable std::mutex mutex_;
@@ -44,5 +45,8 @@ private:
 // the result, or the failure (running out of memory included), into the inbox.
 void decode_picture_in_background(std::shared_ptr<PictureInbox> inbox, size_t picture,
                                   std::shared_ptr<const std::string> bytes);
+// What a decoding thread does with one picture, on the calling thread; never throws, as nothing
+// above it on that thread would catch it. The inbox was told started() for it.
+void decode_into_inbox(PictureInbox& inbox, size_t picture, const std::string& bytes) noexcept;
 
 }  // namespace quorvel

@@ -170,9 +170,11 @@ bool FrameDriver::run_frame(double now, const Platform& platform) {
     // The same picture as the one on the screen is neither drawn nor swapped again.
     const uint64_t picture = picture_digest(draw);
     const bool changed = picture != last_picture_;
-    if (changed || must_draw_) {
+    const uint64_t textures = context_.textures_ != nullptr ? context_.textures_->content_changes() : 0;
+    if (changed || must_draw_ || textures != textures_drawn_) {
         if (platform.render) platform.render(draw);
         last_picture_ = picture;
+        textures_drawn_ = textures;
         must_draw_ = false;
         ++frames_drawn_;
     }

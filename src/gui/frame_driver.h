@@ -67,6 +67,7 @@ private:
     bool had_events_ = true;  // the window's first frame settles like one after input
     uint64_t last_picture_ = 0;  // the picture on the screen
     bool must_draw_ = true;      // the screen lost it
+    uint64_t textures_drawn_ = 0;  // the textures' content_changes() when it was drawn
     uint64_t frames_drawn_ = 0;
     int follow_ups_ = 0;
     bool hidden_ = false;  // minimized or unmapped: no frames until it is shown again

@@ -16,6 +16,7 @@ std::string sdl_error(std::string_view what) { return std::string(what) + ": " +
 class GlTextures final : public TextureBackend {
 public:
     TextureId create_rgba(int width, int height, const uint8_t* pixels) override {
+        content_changed();
         if (width <= 0 || height <= 0 || pixels == nullptr) return {};
         GLint previous = 0;
         glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
@@ -36,6 +37,7 @@ public:
     }
 
     bool update_rgba(TextureId id, int x, int y, int w, int h, const uint8_t* pixels) override {
+        content_changed();
         const auto name = static_cast<GLuint>(id.value);
         if (!live_.count(name) || pixels == nullptr || x < 0 || y < 0 || w <= 0 || h <= 0) return false;
         GLint previous = 0;

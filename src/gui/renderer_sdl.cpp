@@ -17,6 +17,7 @@ public:
     void set_renderer(SDL_Renderer* renderer) { renderer_ = renderer; }
 
     TextureId create_rgba(int width, int height, const uint8_t* pixels) override {
+        content_changed();
         if (renderer_ == nullptr || width <= 0 || height <= 0 || pixels == nullptr) return {};
         // ABGR8888 is R, G, B, A in memory on little-endian machines; RGBA32 names that byte order everywhere.
         SDL_Texture* texture =
@@ -33,6 +34,7 @@ public:
     }
 
     bool update_rgba(TextureId id, int x, int y, int w, int h, const uint8_t* pixels) override {
+        content_changed();
         auto* texture = reinterpret_cast<SDL_Texture*>(id.value);
         if (!live_.count(texture) || pixels == nullptr || w <= 0 || h <= 0) return false;
         const SDL_Rect rect{x, y, w, h};

@@ -25,6 +25,17 @@ public:
     virtual bool update_rgba(TextureId /*id*/, int /*x*/, int /*y*/, int /*w*/, int /*h*/, const uint8_t* /*pixels*/) {
         return false;
     }
+
+    // Textures made or written so far. What they show changes without any change of the draw
+    // lists (a name the renderer hands out again, pixels written in place), so the window is
+    // drawn again after one.
+    uint64_t content_changes() const { return content_changes_; }
+
+protected:
+    void content_changed() { ++content_changes_; }
+
+private:
+    uint64_t content_changes_ = 0;
 };
 
 }  // namespace quorvel

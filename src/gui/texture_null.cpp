@@ -5,6 +5,7 @@
 namespace quorvel {
 
 TextureId NullTextureBackend::create_rgba(int width, int height, const uint8_t* pixels) {
+    content_changed();
     if (width <= 0 || height <= 0 || !pixels) return {};
     Texture t{width, height, std::vector<uint8_t>(pixels, pixels + static_cast<size_t>(width) * height * 4)};
     const uintptr_t id = next_++;
@@ -18,6 +19,7 @@ void NullTextureBackend::destroy(TextureId id) {
 }
 
 bool NullTextureBackend::update_rgba(TextureId id, int x, int y, int w, int h, const uint8_t* pixels) {
+    content_changed();
     if (!supports_update) return false;
     auto it = live.find(id.value);
     if (it == live.end() || x < 0 || y < 0 || w <= 0 || h <= 0 || x + w > it->second.width ||

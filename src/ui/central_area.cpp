@@ -107,7 +107,9 @@ void show_document(App& app, ShellContext& context, Doc& doc) {
     editor.window_focused = context.window_focused();
     auto ahead = app.layouts_ahead.find(doc.tab_id);
     if (ahead != app.layouts_ahead.end()) editor.layout_ahead = &ahead->second;
-    editor.wake = [repaint = context.repaint_handle()] { repaint.request_repaint(); };
+    if (!app.repaint_from_threads)
+        app.repaint_from_threads = [repaint = context.repaint_handle()] { repaint.request_repaint(); };
+    editor.wake = &app.repaint_from_threads;
     call_page_editor(doc, editor);
     if (ahead != app.layouts_ahead.end() && !ahead->second) app.layouts_ahead.erase(ahead);
     if (editor.repaint_after >= 0) context.request_repaint_after(editor.repaint_after);

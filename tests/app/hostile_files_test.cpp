@@ -19,6 +19,7 @@
 #include "docx/save_docx.h"
 #include "docx/docx_read_helpers.h"
 #include "failing_allocator.h"
+#include "layout/layout_ahead.h"
 #include "platform/picture_fixtures.h"
 #include "platform/zip_archive.h"
 
@@ -222,6 +223,50 @@ TEST(HostileFiles, RunningOutOfMemoryWhileOpeningFailsThatOpenOnly) {
     }
 }
 
+// A file that comes with its layout on the way (read ahead at start-up), every allocation of the
+// road failing once in turn: either the tab opened and nothing says otherwise, or the tabs are as
+// they were and the message says why.
+TEST(HostileFiles, RunningOutOfMemoryAfterTheTabOpenedNeverReportsAFailedOpen) {
+    testing::ScopedLanguage english(Language::English);
+    AppFixture f;
+    f.tab_with("typed text");
+    const std::string path = (f.dir / "ahead.docx").string();
+    const std::string oom = "Could not open ahead.docx: not enough memory";
+    auto reader = [](const std::string& p) -> Result<OpenedDocument> {
+        OpenedDocument opened;
+        opened.content = import_plain_text("read ahead");
+        opened.path = p;
+        opened.title = "ahead.docx";
+        opened.layout_ahead = std::make_shared<LayoutAhead>();
+        return opened;
+    };
+    size_t failures = 0;
+    for (size_t index = 0; index < 2000; ++index) {
+        f.app->status.reset();
+        f.app->layouts_ahead.clear();
+        bool failed = false;
+        {
+            test::FailingAllocation failing(index);
+            open_path(*f.app, path, reader);
+            failed = failing.failed();
+        }
+        ASSERT_EQ(f.text_of(f.app->tabs[0]), "typed text") << index;
+        if (f.app->tabs.size() == 2u) {
+            EXPECT_EQ(f.text_of(f.app->tabs[1]), "read ahead") << index;
+            EXPECT_TRUE(!f.app->status || f.app->status->text != oom) << "the tab is open, index " << index;
+            close_tab_now(*f.app, 1);
+        } else {
+            ASSERT_EQ(f.app->tabs.size(), 1u) << index;
+            ASSERT_TRUE(f.app->status) << index;
+            EXPECT_EQ(f.app->status->text, oom) << index;
+        }
+        f.app->recent_files.clear();
+        if (!failed) break;
+        ++failures;
+    }
+    EXPECT_GT(failures, 5u);
+}
+
 // A reader that runs out of memory in its own way (another thread's, a parser's) is caught too.
 TEST(HostileFiles, AReaderThatThrowsOutOfMemoryLeavesTheMessage) {
     AppFixture f;
@@ -277,9 +322,9 @@ TEST(HostileFiles, RunningOutOfMemoryWhileSavingFailsThatSaveOnly) {
             if (outcome.saved) {
                 EXPECT_TRUE(*on_disk == new_bytes) << index;
             } else {
-                // Never a part of the new bytes: the old file, or (a failure after the rename,
-                // as of the folder's sync) the whole new one while the tab stays modified.
-                EXPECT_TRUE(*on_disk == old_bytes || *on_disk == new_bytes) << index;
+                // Nothing that needs memory comes after the rename: a save reported as failed
+                // left the old file.
+                EXPECT_TRUE(*on_disk == old_bytes) << index;
                 EXPECT_EQ(outcome.status, "Could not save " + target.string() + ": not enough memory") << index;
             }
             EXPECT_TRUE(temporaries_beside(target).empty()) << index;

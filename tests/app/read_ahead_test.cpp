@@ -16,6 +16,7 @@
 #include "app/read_ahead.h"
 #include "layout/layout_ahead.h"
 #include "app_fixture.h"
+#include "failing_allocator.h"
 #include "gui/shell.h"
 #include "gui/texture_null.h"
 
@@ -38,6 +39,30 @@ std::optional<Result<OpenedDocument>> wait_ready(FilesReadAhead& ahead, size_t i
     }
     ADD_FAILURE() << "file " << index << " never came";
     return std::nullopt;
+}
+
+// The reading thread runs out of memory at each of its allocations in turn after it first
+// reported a file: every listed file still comes, read or with its message, and nothing leaves
+// the thread (that would end the program).
+TEST(FilesReadAhead, RunningOutOfMemoryOnTheReadingThreadLosesNoFile) {
+    testing::TempDir dir;
+    testing::write_file(dir / "one.txt", "1");
+    testing::write_file(dir / "two.txt", "2");
+    const std::vector<std::string> files = {(dir / "one.txt").string(), (dir / "two.txt").string()};
+    for (size_t index = 0; index < 60; ++index) {
+        SCOPED_TRACE(index);
+        FilesReadAhead ahead(files);
+        std::atomic<bool> armed{false};
+        ahead.on_each_read([&armed, index] {
+            if (!armed.exchange(true)) test::fail_allocation_on_this_thread(index);
+        });
+        for (size_t i = 0; i < files.size(); ++i) {
+            std::optional<Result<OpenedDocument>> read;
+            ASSERT_NO_THROW(read = wait_ready(ahead, i));
+            ASSERT_TRUE(read);
+            if (*read) EXPECT_EQ(text_of(*read), i == 0 ? "1" : "2");
+        }
+    }
 }
 
 // Each listed file is read once, ahead, and taken once; a failure keeps the message

@@ -378,6 +378,38 @@ TEST(LossyContentTest, NamesOfStrictPackagesTurnTransitional) {
     EXPECT_FALSE(is_strict_root(" xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\""));
 }
 
+// The conformance mark goes from the root's attributes, and nothing else does: not a value that
+// holds the word, not another attribute. A root whose values are the word over and over is read
+// in one pass.
+TEST(LossyContentTest, TheRootLosesItsConformanceMarkOnly) {
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const std::string ns = " xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    const std::vector<Case> cases = {
+        {ns + " w:conformance=\"strict\"", ns},
+        {" w:conformance='strict'" + ns, ns},
+        {ns + "\n  conformance = \"strict\" mc:Ignorable=\"w14\"", ns + "\n  mc:Ignorable=\"w14\""},
+        {ns + " w:note=\"a w:conformance='x'\"", ns + " w:note=\"a w:conformance='x'\""},
+        {ns + " w:nonconformance=\"1\"", ns + " w:nonconformance=\"1\""},
+        {ns + " w:conformance=\"unclosed", ns + " w:conformance=\"unclosed"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        PackageExtras extras;
+        extras.root_attributes = c.in;
+        make_transitional(extras);
+        EXPECT_EQ(extras.root_attributes, c.out) << c.in;
+    }
+    std::string flood;
+    for (int i = 0; i < 400000; ++i) flood += "conformance";
+    PackageExtras extras;
+    extras.root_attributes = ns + " w:a=\"" + flood + "\" w:conformance=\"strict\" w:b=\"" + flood + "\"";
+    make_transitional(extras);
+    EXPECT_EQ(extras.root_attributes, ns + " w:a=\"" + flood + "\" w:b=\"" + flood + "\"");
+}
+
 TEST(LossyContentTest, ListLevelsWithoutMarkersKeepTheirIndent) {
     auto level = [](int ilvl, const std::string& fmt, const std::string& text) {
         return "<w:lvl w:ilvl=\"" + std::to_string(ilvl) + "\"><w:numFmt w:val=\"" + fmt + "\"/>" + text + "</w:lvl>";

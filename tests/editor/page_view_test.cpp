@@ -8,6 +8,8 @@
 #include "doc/editing.h"
 #include "editor/page_editor.h"
 #include "editor/page_view.h"
+#include "editor/picture_decoding.h"
+#include "failing_allocator.h"
 #include "gui/font_registry.h"
 #include "platform/picture_fixtures.h"
 
@@ -285,6 +287,44 @@ TEST_F(PageViewTest, BackgroundDecodesMarkFailuresAndOutliveNothing) {
         start_texture_jobs(more, *gone, {});
         gone.reset();  // the decode may still run; its result goes nowhere
     }
+}
+
+// What a decoding thread does, with each of its allocations failing in turn: the result always
+// reaches the inbox, the picture or the could-not-decode failure, and nothing is thrown out of
+// the thread.
+TEST_F(PageViewTest, ADecodeThatRunsOutOfMemoryStillDeliversItsPicture) {
+    const std::string bytes = bmp(64, 48);
+    size_t failures = 0;
+    for (size_t index = 0; index < 5000; ++index) {
+        auto inbox = std::make_shared<PictureInbox>();
+        int wakes = 0;
+        inbox->set_wake([&wakes] { ++wakes; });
+        // Another decode started with it, and taken first: the room kept for this one stays.
+        inbox->started();
+        inbox->started();
+        decode_into_inbox(*inbox, 3, bytes);
+        ASSERT_EQ(inbox->take().size(), 1u);
+        wakes = 0;
+        bool failed = false;
+        {
+            test::FailingAllocation failing(index);
+            decode_into_inbox(*inbox, 7, bytes);
+            failed = failing.failed();
+        }
+        std::vector<PictureInbox::Decoded> got = inbox->take();
+        ASSERT_EQ(got.size(), 1u) << index;
+        EXPECT_EQ(got[0].picture, 7u);
+        EXPECT_EQ(wakes, 1) << index;
+        EXPECT_EQ(inbox->outstanding(), 0u);
+        if (!failed) {
+            ASSERT_TRUE(got[0].image) << index;
+            EXPECT_EQ(got[0].image->width, 64u);
+            break;
+        }
+        ++failures;
+        EXPECT_FALSE(got[0].image) << index;
+    }
+    EXPECT_GT(failures, 0u);
 }
 
 TEST_F(PageViewTest, VisiblePagesFromClip) {

@@ -14,6 +14,7 @@
 #include "doc/doc_helpers.h"
 #include "doc/editing.h"
 #include "gui/font_registry.h"
+#include "gui/glyph_atlas.h"
 #include "gui/shaping.h"
 #include "gui/shell.h"
 #include "gui/texture_null.h"
@@ -405,6 +406,40 @@ TEST_F(WindowFrames, AWindowThatLostItsPictureIsDrawnAgain) {
     const int draws = draws_, changes = changes_;
     deliver(window_event(SDL_WINDOWEVENT_MOVED));
     EXPECT_EQ(draws_ - draws, changes_ - changes) << "moving keeps what is on the screen";
+}
+
+// What a texture shows changed while the draw lists stayed the same (pixels written in place, a
+// name handed out again for new pixels): the next frame is drawn though its digest is the old one.
+TEST_F(WindowFrames, AFrameAfterATextureChangedIsDrawn) {
+    new_untitled(*app_);
+    type_text(app_->tabs[0], "glyphs on the page");
+    deliver(window_event(SDL_WINDOWEVENT_FOCUS_LOST));  // no blink
+    idle_until(clock_ + 2.0);
+    ASSERT_TRUE(app_->glyph_atlas);
+    const TextureId page = app_->glyph_atlas->texture(0);
+    ASSERT_TRUE(page);
+    const std::vector<uint8_t> pixels(16 * 16 * 4, 0xff);
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"written in place", [&] { ASSERT_TRUE(textures_.update_rgba(page, 0, 0, 16, 16, pixels.data())); }},
+        {"a new texture", [&] { ASSERT_TRUE(textures_.create_rgba(16, 16, pixels.data())); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int draws = draws_, changes = changes_;
+        c.change();
+        driver_->request_frame();  // the frame that made the upload
+        deliver({});
+        EXPECT_EQ(changes_, changes) << "the same draw lists";
+        EXPECT_EQ(draws_ - draws, 1);
+        const int settled = draws_, settled_changes = changes_;
+        driver_->request_frame();
+        deliver({});
+        EXPECT_EQ(draws_ - settled, changes_ - settled_changes) << "nothing drawn again for it";
+    }
 }
 
 // Every way the shown tab changes hands the keyboard to that tab's page: typing lands there and
