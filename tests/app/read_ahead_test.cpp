@@ -60,7 +60,9 @@ TEST(FilesReadAhead, RunningOutOfMemoryOnTheReadingThreadLosesNoFile) {
             std::optional<Result<OpenedDocument>> read;
             ASSERT_NO_THROW(read = wait_ready(ahead, i));
             ASSERT_TRUE(read);
-            if (*read) EXPECT_EQ(text_of(*read), i == 0 ? "1" : "2");
+            if (*read) {
+                EXPECT_EQ(text_of(*read), i == 0 ? "1" : "2");
+            }
         }
     }
 }
