@@ -194,6 +194,7 @@ void close_tab(App& app, size_t index) {
 
 void close_tab_now(App& app, size_t index) {
     app.layouts_ahead.erase(app.tabs[index].tab_id);
+    if (auto& textures = app.tabs[index].texture_cache) app.released_textures.push_back(std::move(textures));
     app.tabs.erase(app.tabs.begin() + static_cast<std::ptrdiff_t>(index));
     app.active = active_after_removal(app.active, index, app.tabs.size());
     // The document, its layout and its caches are gone with the tab; so go the glyphs made

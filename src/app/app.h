@@ -119,6 +119,8 @@ struct App {
     std::shared_ptr<GlyphAtlas> glyph_atlas;
     // By tab id, a tab's first layout while another thread makes it, for its page editor.
     std::map<uint64_t, std::shared_ptr<LayoutAhead>> layouts_ahead;
+    // The picture textures of closed tabs, for the next frame to destroy where the renderer is.
+    std::vector<std::shared_ptr<TextureCache>> released_textures;
     // Asks the window for a frame from another thread (a picture decoded); made once.
     std::function<void()> repaint_from_threads;
 

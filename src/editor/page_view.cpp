@@ -216,6 +216,14 @@ size_t collect_decoded_pictures(TextureCache& cache, TextureBackend& backend) {
     return decoded.size();
 }
 
+void destroy_picture_textures(TextureCache& cache, TextureBackend& backend) {
+    for (SharedPicture& p : cache.pictures) {
+        if (p.entry.texture) backend.destroy(p.entry.texture);
+        p.entry.texture = TextureId{};
+    }
+    cache.entries.clear();
+}
+
 bool start_texture_jobs(const std::vector<TextureJob>& jobs, TextureCache& cache, const std::function<void()>& wake) {
     for (const TextureJob& job : jobs) {
         const TextureKey key{job.doc_id, job.object};

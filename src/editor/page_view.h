@@ -70,6 +70,8 @@ size_t decode_texture_jobs(std::vector<TextureJob>& jobs, TextureCache& cache, T
 bool start_texture_jobs(const std::vector<TextureJob>& jobs, TextureCache& cache, const std::function<void()>& wake);
 // Turns the pictures the decoding threads made into textures (GUI thread); returns how many.
 size_t collect_decoded_pictures(TextureCache& cache, TextureBackend& backend);
+// Destroys every texture the cache made (its tab is gone); the cache then holds none.
+void destroy_picture_textures(TextureCache& cache, TextureBackend& backend);
 // Name a picture's texture goes under: "gambar-{doc}-{idx}".
 std::string texture_name(uint64_t doc_id, uint32_t object);
 

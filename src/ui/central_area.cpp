@@ -10,6 +10,7 @@
 #include "app/file_roads.h"
 #include "app/ui_fonts.h"
 #include "editor/page_editor.h"
+#include "editor/page_view.h"
 #include "gui/forget_window.h"
 #include "gui/glyph_atlas.h"
 #include "gui/shell.h"
@@ -174,6 +175,9 @@ std::optional<Command> show_start_page(const std::vector<std::string>& recent_fi
 
 void show_central_area(App& app, ShellContext& context, std::vector<Command>& commands) {
     forget_closed_documents(app.tabs);
+    for (const auto& textures : app.released_textures)
+        if (textures) destroy_picture_textures(*textures, context.textures());
+    app.released_textures.clear();
     // Only pages draw with the glyph atlas: with the last tab its images go too.
     if (app.tabs.empty() && app.glyph_atlas) {
         app.glyph_atlas->release(context.textures());

@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -7,6 +10,7 @@
 
 #include "app/app.h"
 #include "app/update_state.h"
+#include "editor/texture_cache.h"
 #include "doc/editing.h"
 #include "gui/font_registry.h"
 #include "gui/shell.h"
@@ -156,6 +160,47 @@ TEST_F(HeadlessFrame, DroppedTextOpensAndADroppedPictureGoesIntoIt) {
     EXPECT_EQ(app_->tabs[0].title, "note.txt");
     EXPECT_EQ(app_->tabs[0].content.objects.size(), 1u);
     EXPECT_FALSE(app_->status);
+}
+
+// A closed tab's pictures leave the renderer with it, and the tab left keeps its own.
+TEST_F(HeadlessFrame, AClosedTabsPictureTexturesAreDestroyed) {
+    const auto picture_tab = [&](const char* name) {
+        context_.input().dropped_files = {write(name, "text"), write("photo.png", small_png())};
+        frame();
+        ASSERT_EQ(app_->active_doc()->content.objects.size(), 1u);
+    };
+    // Frames until every picture shown has its texture (they decode on other threads).
+    const auto shown = [&] {
+        for (int i = 0; i < 500 && std::any_of(app_->tabs.begin(), app_->tabs.end(), [](const Doc& d) {
+                            return !d.texture_cache || d.texture_cache->entries.empty();
+                        });
+             ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            for (size_t t = 0; t < app_->tabs.size(); ++t) {
+                app_->active = t;
+                frame();
+            }
+        }
+    };
+    const auto picture_textures = [&] {
+        size_t n = 0;
+        for (const auto& [id, t] : textures_.live) n += t.width == 4 && t.height == 2 ? 1 : 0;
+        return n;
+    };
+    picture_tab("kept.txt");
+    picture_tab("closed.txt");
+    shown();
+    ASSERT_EQ(picture_textures(), 2u);
+    close_tab_now(*app_, 1);
+    frame();
+    EXPECT_EQ(picture_textures(), 1u);
+    ASSERT_EQ(app_->tabs.size(), 1u);
+    const TextureEntry* kept = app_->tabs[0].texture_cache->find(app_->tabs[0].content.doc_id, 0);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_TRUE(textures_.live.contains(kept->texture.value));
+    close_tab_now(*app_, 0);
+    frame();
+    EXPECT_EQ(picture_textures(), 0u);
 }
 
 TEST_F(HeadlessFrame, ADroppedPictureThatDoesNotDecodeIsRefused) {
