@@ -182,7 +182,9 @@ private:
     void shape_all() {
         const size_t n = cps_.size();
         if (n == 0) return;
-        hb_buffer_t* buf = hb_buffer_create();
+        // Freed on every way out: a run that runs out of memory throws through here.
+        const std::unique_ptr<hb_buffer_t, decltype(&hb_buffer_destroy)> owned(hb_buffer_create(), &hb_buffer_destroy);
+        hb_buffer_t* buf = owned.get();
         size_t i = 0;
         while (i < n) {
             if (special(i)) {
@@ -203,7 +205,6 @@ private:
             shape_run(buf, i, j, script);
             i = j;
         }
-        hb_buffer_destroy(buf);
     }
 
     void shape_special(size_t i) {
